@@ -1,0 +1,133 @@
+#pragma once
+// The embedded Excel's workbook model: what the .xlsx reader fills and the
+// formula evaluator and the host objects read.
+//
+// Cells are kept compact (16 bytes each) in row-major order per sheet; texts
+// live once per workbook in a UTF-16 pool and cells refer to them by id.
+#include "host/Variant.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::embedded {
+
+constexpr uint32_t maxRows = 1048576;
+constexpr uint32_t maxCols = 16384;
+
+// A rectangle of cells, 1-based and inclusive.
+struct Area {
+    uint32_t row1 = 1, col1 = 1, row2 = 1, col2 = 1;
+    bool operator==(const Area&) const = default;
+    uint64_t rows() const { return uint64_t(row2) - row1 + 1; }
+    uint64_t cols() const { return uint64_t(col2) - col1 + 1; }
+    bool contains(uint32_t r, uint32_t c) const { return r >= row1 && r <= row2 && c >= col1 && c <= col2; }
+};
+
+// Append-only store of UTF-16 texts; ids are dense from 0.
+class TextPool {
+public:
+    uint32_t add(std::u16string_view text);
+    std::u16string_view get(uint32_t id) const {
+        return {data_.data() + offsets_[id], size_t(offsets_[id + 1] - offsets_[id])};
+    }
+    size_t size() const { return offsets_.size() - 1; }
+    void reserve(size_t texts, size_t units);
+
+private:
+    std::vector<char16_t> data_;
+    std::vector<uint64_t> offsets_{0};
+};
+
+enum class CellKind : uint8_t { Number, Text, Boolean, Error };
+
+struct Cell {
+    uint32_t row;
+    uint16_t col;
+    CellKind kind;
+    uint8_t pad = 0;
+    union {
+        double number;
+        uint32_t text; // TextPool id
+        bool boolean;
+        int32_t error; // ErrorValue number
+    };
+};
+static_assert(sizeof(Cell) == 16);
+
+enum class SheetKind { Worksheet, Chart };
+
+struct ShapeModel {
+    int type = 1; // MsoShapeType: 1 AutoShape, 17 text box, 24 SmartArt, 6 group, 13 picture, 3 chart
+    std::u16string name;
+    bool hasText = false; // a text frame (AutoShape, text box) or a text effect
+    std::u16string text;
+    std::vector<ShapeModel> items; // GroupItems of a group or of a SmartArt diagram
+};
+
+class SheetModel {
+public:
+    std::u16string name;
+    SheetKind kind = SheetKind::Worksheet;
+    int visible = -1; // -1 visible, 0 hidden, 2 very hidden
+
+    // Cells with a value, sorted by row then column once finish() ran.
+    std::vector<Cell> cells;
+    // Bounds of every cell the sheet mentions, values or not; empty when none.
+    bool hasUsed = false;
+    Area used;
+
+    std::vector<Area> selection; // empty means A1
+    std::vector<ShapeModel> shapes;
+
+    void noteUsed(uint32_t row, uint32_t col);
+    // Sorts the cells and keeps the last of duplicates; call after loading.
+    void finish();
+
+    // The used range as Excel reports it: $A$1 on an empty sheet.
+    Area usedRange() const { return hasUsed ? used : Area{}; }
+
+    // Cells of the area with a value, in row-major order.
+    template <class F> void forEachCell(const Area& a, F&& f) const;
+    const Cell* find(uint32_t row, uint32_t col) const;
+};
+
+class WorkbookModel {
+public:
+    std::u16string name; // file name without folder
+    std::u16string path;
+    TextPool texts;
+    std::vector<std::shared_ptr<SheetModel>> sheets; // tab order
+    size_t activeSheet = 0;
+
+    Variant value(const Cell& c) const;
+};
+
+namespace detail {
+inline std::vector<Cell>::const_iterator seek(std::vector<Cell>::const_iterator from, std::vector<Cell>::const_iterator to,
+                                              uint32_t row, uint32_t col) {
+    return std::lower_bound(from, to, std::pair{row, col}, [](const Cell& c, std::pair<uint32_t, uint32_t> k) {
+        return c.row < k.first || (c.row == k.first && c.col < k.second);
+    });
+}
+} // namespace detail
+
+template <class F> void SheetModel::forEachCell(const Area& a, F&& f) const {
+    auto end = cells.cend();
+    auto it = detail::seek(cells.cbegin(), end, a.row1, a.col1);
+    while (it != end && it->row <= a.row2) {
+        if (it->col < a.col1) {
+            it = detail::seek(it, end, it->row, a.col1);
+        } else if (it->col > a.col2) {
+            it = detail::seek(it, end, it->row + 1, a.col1);
+        } else {
+            f(*it);
+            ++it;
+        }
+    }
+}
+
+} // namespace host::embedded

@@ -1,0 +1,29 @@
+#pragma once
+// Reads .xlsx workbooks into the embedded model, streaming each part's XML.
+#include "host/embedded/Model.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace host::embedded {
+
+// What a file is allowed to cost us; a file beyond these is refused.
+struct XlsxLimits {
+    uint64_t maxPartBytes = 2ull << 30;  // inflated size of one XML part
+    uint64_t maxTotalBytes = 8ull << 30; // inflated size of all parts read
+    uint64_t maxRatio = 1000;            // inflated size over compressed size of a part
+    uint64_t maxCells = 200'000'000;     // cells with a value, whole workbook
+    uint32_t maxSheets = 10'000;
+    uint32_t maxShapes = 1'000'000;      // per workbook
+};
+
+// The message says what is wrong in one line; it does not repeat the path.
+class XlsxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits = {});
+
+} // namespace host::embedded
