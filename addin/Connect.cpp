@@ -1,1 +1,118 @@
-// placeholder until the connect class lands
+#include "addin/Connect.h"
+
+#include "addin/Resume.h"
+#include "addin/counting/Formulas.h"
+#include "addin/forms/frmAlert.h"
+#include "addin/forms/frmWC.h"
+#include "host/HostError.h"
+#include "host/Text.h"
+
+#include <cstdlib>
+
+namespace addin {
+
+namespace {
+
+// Excel's version text ("11.0", "16.0") as a number; anything else fails.
+double versionNumber(const host::Variant& v) {
+    if (v.isNumber()) return v.number();
+    if (!v.isText()) host::raise(host::errors::typeMismatch);
+    std::string text = host::utf8(v.text());
+    const char* begin = text.c_str();
+    while (*begin == ' ') ++begin;
+    char* end = nullptr;
+    double n = std::strtod(begin, &end);
+    while (end && *end == ' ') ++end;
+    if (end == begin || !end || *end != '\0') host::raise(host::errors::typeMismatch);
+    return n;
+}
+
+const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
+
+} // namespace
+
+void Connect::OnConnection(std::shared_ptr<host::Application> application, int) {
+    step([&] { state_.xlApp = std::move(application); });
+    // An unreadable version counts as 11: English and the legacy menu.
+    if (condition([&] { return versionNumber(state_.xlApp->version()) <= 11; })) {
+        step([&] { state_.langCode = u"En"; });
+        step([&] { loadLanguage(state_.langCode); });
+        step([&] { txtRemoverMB_Add(); });
+    } else {
+        step([&] { state_.langCode = getRegSetting(u"lid", settingsKey); });
+        step([&] {
+            if (state_.langCode.size() != 2) state_.langCode = u"En";
+        });
+        step([&] { loadLanguage(state_.langCode); });
+    }
+    step([&] { setupCompanion(); });
+}
+
+void Connect::OnDisconnection(int) {
+    if (condition([&] { return versionNumber(state_.xlApp->version()) <= 11; })) {
+        step([&] { remMenuBar(); });
+    }
+    step([&] { uninstallCompanion(); });
+    step([&] { state_.xlApp.reset(); });
+    step([&] {
+        state_.menuButtons.reset();
+        state_.menuButton.reset();
+    });
+}
+
+host::Variant Connect::WordCount(host::Range& text) {
+    if (!state_.xlApp) host::raise(host::errors::objectNotSet);
+    // Measured on the range's own worksheet, area by area.
+    auto ws = text.worksheet();
+    if (!ws) host::raise(host::errors::objectNotSet);
+    double words = 0;
+    for (const auto& area : addressAreas(text.address())) {
+        host::Variant v = ws->evaluate(wordFormula(area));
+        if (!v.isNumber()) return host::Variant(host::toText(v));
+        words += v.number();
+    }
+    return host::Variant(host::toText(host::Variant(words)));
+}
+
+void Connect::callWordCount() { countCommand(Mode::ActiveSheet); }
+void Connect::btnCountActiveSheet_Click() { countCommand(Mode::ActiveSheet); }
+void Connect::btnCountAllSheets_Click() { countCommand(Mode::ActiveWorkbook); }
+void Connect::btnCountSelectedCells_Click() { countCommand(Mode::SelectedCells); }
+
+void Connect::countCommand(Mode mode) {
+    if (!state_.xlApp) host::raise(host::errors::objectNotSet);
+    if (state_.xlApp->workbooks()->count() != 0) {
+        auto form = state_.statisticsWindow();
+        platform::ui::Control& option = mode == Mode::ActiveSheet      ? form->optActiveSheet
+                                        : mode == Mode::ActiveWorkbook ? form->optActiveWorkbook
+                                                                       : form->optSelectedCells;
+        launchWordCount(state_, option);
+    } else {
+        auto alert = state_.alertWindow();
+        alert->lblMessage.caption = state_.msgNoWorkbook;
+        state_.ui().showModal(*alert);
+    }
+}
+
+void launchWordCount(AddinState& state, platform::ui::Control& modeOption) {
+    step([&] {
+        auto alert = state.alertWindow();
+        alert->lblMessageHeading.caption = state.langField(4);
+    });
+    std::shared_ptr<frmWC> form;
+    step([&] { form = state.statisticsWindow(); });
+    step([&] { form->setValue(modeOption, true); });
+    step([&] { form->lblStatus.caption = u"Analayzing...Please Wait"; });
+    step([&] { state.ui().showModal(*form); });
+}
+
+// The language table, the legacy menu and the companion workbook arrive
+// with their own changes; until then these do nothing.
+void Connect::loadLanguage(const std::u16string&) {}
+void Connect::setupCompanion() {}
+void Connect::uninstallCompanion() {}
+void Connect::txtRemoverMB_Add() {}
+void Connect::remMenuBar() {}
+std::u16string Connect::getRegSetting(const std::u16string&, const std::u16string&) { return {}; }
+
+} // namespace addin

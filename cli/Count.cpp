@@ -1,1 +1,123 @@
-// placeholder until the counting command lands
+#include "cli/Count.h"
+
+#include "addin/forms/frmWC.h"
+#include "host/HostError.h"
+#include "host/Text.h"
+#include "host/embedded/A1.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace cli {
+
+const char* modeName(Mode mode) {
+    switch (mode) {
+    case Mode::ActiveSheet: return "active-sheet";
+    case Mode::AllSheets: return "all-sheets";
+    case Mode::SelectedCells: return "selected-cells";
+    }
+    return "";
+}
+
+Counter::Counter(std::u16string addinFolder)
+    : excel_(host::embedded::EmbeddedExcel::create()), ui_(std::make_shared<platform::ui::HeadlessUi>()),
+      state_(ui_, std::move(addinFolder)), connect_(state_) {
+    ui_->pumpListeners.push_back([this] {
+        excel_->processPendingMessages();
+        if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
+    });
+    connect_.OnConnection(excel_);
+}
+
+Counter::~Counter() { connect_.OnDisconnection(); }
+
+namespace {
+
+double figure(const std::u16string& caption) {
+    std::string text = host::utf8(caption);
+    char* end = nullptr;
+    double n = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') throw std::runtime_error("the statistics window showed no figures");
+    return n;
+}
+
+} // namespace
+
+Figures Counter::count(const std::string& path, const CountOptions& options) {
+    std::shared_ptr<host::Workbook> book;
+    try {
+        book = excel_->workbooks()->open(host::utf16(path));
+    } catch (const host::HostError& e) {
+        // The message already names the file.
+        throw std::runtime_error(e.what());
+    }
+    struct Closer {
+        std::shared_ptr<host::Workbook>& book;
+        ~Closer() {
+            try {
+                book->close(false);
+            } catch (const std::exception&) {
+            }
+        }
+    } closer{book};
+
+    auto model = excel_->activeBook();
+    if (options.sheet) {
+        std::u16string wanted = host::utf16(*options.sheet);
+        size_t index = model->sheets.size();
+        for (size_t i = 0; i < model->sheets.size(); ++i) {
+            if (host::equalsIgnoreCase(model->sheets[i]->name, wanted)) index = i;
+        }
+        if (index == model->sheets.size()) throw std::runtime_error(path + ": no sheet named '" + *options.sheet + "'");
+        model->activeSheet = index;
+    }
+    if (options.select && model->activeSheet < model->sheets.size()) {
+        auto areas = host::embedded::parseAreas(host::utf16(*options.select));
+        if (!areas) throw std::runtime_error("not a cell range: " + *options.select);
+        model->sheets[model->activeSheet]->selection = *areas;
+    }
+
+    // The user's part: read the figures when the window has counted, then
+    // close it. Counting without shapes means clearing Allow Auto Count
+    // before the window shows and unticking the shape option in it, which
+    // counts once.
+    Figures figures;
+    ui_->script.clear();
+    if (!options.includeShapes) {
+        auto form = state_.statisticsWindow();
+        form->setValue(form->chkAllowAutoCount, false);
+        ui_->script.push_back({platform::ui::Action::Kind::Untick, u"chkIncludeShapes", 0, {}});
+    }
+    bool read = false;
+    ui_->beforeClose = [&](platform::ui::Form& form) {
+        auto* wc = dynamic_cast<addin::frmWC*>(&form);
+        if (!wc || read) return;
+        read = true;
+        figures.title = host::utf8(wc->lblMe.caption);
+        std::pair<platform::ui::Control*, platform::ui::Control*> rows[] = {
+            {&wc->lblWordsCap, &wc->ctrWords},
+            {&wc->lblCharsNoSpacesCap, &wc->ctrChars},
+            {&wc->lblCharsWithSpacesCap, &wc->ctrCharsSpaces},
+            {&wc->lblSheetsCap, &wc->ctrSheetsVisible},
+            {&wc->lblSheetsHiddenCap, &wc->ctrSheetsHidden},
+        };
+        for (auto [cap, value] : rows) figures.rows.emplace_back(host::utf8(cap->caption), host::utf8(value->caption));
+    };
+
+    switch (options.mode) {
+    case Mode::ActiveSheet: connect_.btnCountActiveSheet_Click(); break;
+    case Mode::AllSheets: connect_.btnCountAllSheets_Click(); break;
+    case Mode::SelectedCells: connect_.btnCountSelectedCells_Click(); break;
+    }
+    ui_->beforeClose = nullptr;
+    if (!read) throw std::runtime_error(path + ": the statistics window did not open");
+
+    figures.words = figure(host::utf16(figures.rows[0].second));
+    figures.charactersNoSpaces = figure(host::utf16(figures.rows[1].second));
+    figures.charactersWithSpaces = figure(host::utf16(figures.rows[2].second));
+    figures.sheetsVisible = figure(host::utf16(figures.rows[3].second));
+    figures.sheetsHidden = figure(host::utf16(figures.rows[4].second));
+    return figures;
+}
+
+} // namespace cli

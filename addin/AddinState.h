@@ -1,0 +1,80 @@
+#pragma once
+// The add-in's library-level state: what lives as long as the library is
+// loaded, shared by every connect object. One per loaded add-in, so a test
+// can make a fresh one.
+#include "host/Excel.h"
+#include "platform/ui/Ui.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace addin {
+
+class frmWC;
+class frmAlert;
+class cbLXT2;
+
+// The five figures of a count.
+struct Statistics {
+    // Whole numbers of any size a count can reach; exact up to 2^53.
+    double totalWords = 0;
+    double totalChars = 0;
+    double totalCharsSpaces = 0;
+    double totalSheetsVisible = 0;
+    int32_t totalSheetsHidden = 0;
+};
+
+class AddinState {
+public:
+    AddinState(std::shared_ptr<platform::ui::Ui> ui, std::u16string addinFolder);
+    ~AddinState();
+    AddinState(const AddinState&) = delete;
+    AddinState& operator=(const AddinState&) = delete;
+
+    std::shared_ptr<host::Application> xlApp;
+    std::u16string langCode;
+    // Fields of the loaded language line; absent until something is loaded.
+    std::optional<std::vector<std::u16string>> langTable;
+    std::optional<std::vector<std::u16string>> langList;
+    std::u16string msgNoWorkbook;
+    std::u16string msgListUpdated;
+
+    Statistics stats;
+
+    // The legacy menu's click sinks.
+    std::optional<std::vector<std::shared_ptr<cbLXT2>>> menuButtons;
+    std::shared_ptr<cbLXT2> menuButton;
+
+    // True from the statistics window's set-up until it has shown figures.
+    bool awaitingFirstCount = false;
+    // True while a counting pass runs: a second one never starts inside it.
+    bool countRunning = false;
+
+    // The windows, created on first reference and dropped when unloaded.
+    // Callers that show one keep the returned pointer for the duration.
+    std::shared_ptr<frmWC> statisticsWindow();
+    std::shared_ptr<frmAlert> alertWindow();
+    bool hasStatisticsWindow() const { return frmWC_ != nullptr; }
+    bool hasAlertWindow() const { return frmAlert_ != nullptr; }
+
+    platform::ui::Ui& ui() { return *ui_; }
+    // Lets Excel and the windows process pending messages (DoEvents).
+    void doEvents();
+    // The folder that holds the add-in's own library, without trailing slash.
+    const std::u16string& addinFolder() const { return addinFolder_; }
+
+    // Reads a language-table field; throws like an out-of-range subscript
+    // when the table is absent or too short.
+    const std::u16string& langField(size_t index) const;
+
+private:
+    std::shared_ptr<platform::ui::Ui> ui_;
+    std::u16string addinFolder_;
+    std::shared_ptr<frmWC> frmWC_;
+    std::shared_ptr<frmAlert> frmAlert_;
+};
+
+} // namespace addin

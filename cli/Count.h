@@ -1,0 +1,53 @@
+#pragma once
+// The counting job of the command line: open a workbook in the embedded
+// Excel, press the add-in's count button and read the statistics window.
+#include "addin/Connect.h"
+#include "host/embedded/EmbeddedExcel.h"
+#include "platform/ui/Headless.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Mode { ActiveSheet, AllSheets, SelectedCells };
+
+const char* modeName(Mode mode);
+
+struct CountOptions {
+    Mode mode = Mode::AllSheets;
+    bool includeShapes = true;
+    std::optional<std::string> select; // A1 areas, checked by the caller
+    std::optional<std::string> sheet;  // sheet name
+};
+
+// What the statistics window showed.
+struct Figures {
+    std::vector<std::pair<std::string, std::string>> rows; // caption, figure
+    std::string title;
+    double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
+};
+
+class Counter {
+public:
+    // addinFolder: where the add-in's files would lie (the program's folder).
+    explicit Counter(std::u16string addinFolder);
+    ~Counter();
+
+    // Throws std::runtime_error with a one-line reason when the file cannot
+    // be counted.
+    Figures count(const std::string& path, const CountOptions& options);
+
+    // Called with the status line whenever the add-in lets messages through.
+    std::function<void(const std::u16string& status)> onProgress;
+
+private:
+    std::shared_ptr<host::embedded::EmbeddedExcel> excel_;
+    std::shared_ptr<platform::ui::HeadlessUi> ui_;
+    addin::AddinState state_;
+    addin::Connect connect_;
+};
+
+} // namespace cli
