@@ -1,0 +1,39 @@
+#pragma once
+// Package relationships: which part a workbook, sheet or drawing points to.
+#include "host/embedded/XlsxZip.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::embedded::xlsx {
+
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string part; // resolved part name, empty for external targets
+};
+
+class Relationships {
+public:
+    // The relationships of part ("" for the package itself); none when the
+    // .rels part is missing.
+    static Relationships read(ZipPackage& package, const std::string& part);
+
+    const Relationship* byId(std::string_view id) const;
+    // The first relationship whose type ends with "/" + kind (transitional and
+    // strict types differ only before that).
+    const Relationship* byKind(std::string_view kind) const;
+
+    std::vector<Relationship> items;
+};
+
+// The .rels part that holds part's relationships.
+std::string relsPartOf(const std::string& part);
+// A target relative to the source part's folder or absolute ("/xl/..."),
+// with "." and ".." resolved; empty when it climbs out of the package.
+std::string resolveTarget(const std::string& sourcePart, std::string_view target);
+// The last path segment of a relationship type.
+std::string_view relationshipKind(std::string_view type);
+
+} // namespace host::embedded::xlsx

@@ -1,0 +1,80 @@
+#include "host/embedded/XlsxSharedStrings.h"
+
+#include "host/embedded/XlsxXml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace host::embedded::xlsx {
+
+namespace {
+
+// <sst><si><t>plain</t></si><si><r><t>rich</t></r><rPh><t>phonetic</t></rPh></si></sst>
+class SharedStringsHandler : public XmlHandler {
+public:
+    SharedStringsHandler(TextPool& texts, uint64_t partSize) : texts_(texts), partSize_(partSize) {}
+
+    void start(std::string_view name, const char** attrs) override {
+        ++depth_;
+        if (depth_ == 1) {
+            reserve(attrs);
+        } else if (depth_ == 2) {
+            if (name == "si") text_.clear();
+        } else if (depth_ == 3) {
+            inRun_ = name == "r";
+            if (name == "t") wantText = true;
+        } else if (depth_ == 4 && inRun_ && name == "t") {
+            wantText = true;
+        }
+    }
+
+    void end(std::string_view name) override {
+        if (wantText && name == "t") {
+            appendUtf16(text_, utf8_, true);
+            utf8_.clear();
+            wantText = false;
+        } else if (depth_ == 2 && name == "si") {
+            texts_.add(text_);
+            ++count;
+        } else if (depth_ == 3) {
+            inRun_ = false;
+        }
+        --depth_;
+    }
+
+    void text(std::string_view s) override { utf8_.append(s); }
+
+    uint32_t count = 0;
+
+private:
+    void reserve(const char** attrs) {
+        const char* hint = attribute(attrs, "uniqueCount");
+        if (!hint) hint = attribute(attrs, "count");
+        uint64_t n = 0;
+        if (hint) std::from_chars(hint, hint + std::strlen(hint), n);
+        // The hint is only a hint: never more than the part could hold.
+        n = std::min<uint64_t>({n, partSize_ / 8, 1u << 24});
+        texts_.reserve(n, std::min<uint64_t>(partSize_ / 4, 1u << 28));
+    }
+
+    TextPool& texts_;
+    uint64_t partSize_;
+    int depth_ = 0;
+    bool inRun_ = false;
+    std::string utf8_;
+    std::u16string text_;
+};
+
+} // namespace
+
+SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, TextPool& texts) {
+    SharedStrings out;
+    out.first = static_cast<uint32_t>(texts.size());
+    SharedStringsHandler handler(texts, package.declaredSize(part));
+    parsePart(package, part, handler);
+    out.count = handler.count;
+    return out;
+}
+
+} // namespace host::embedded::xlsx

@@ -1,0 +1,351 @@
+#include "host/embedded/XlsxWorksheet.h"
+
+#include "host/Text.h"
+#include "host/embedded/A1.h"
+#include "host/embedded/XlsxXml.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace host::embedded::xlsx {
+
+namespace {
+
+enum class ValueType { Number, Shared, FormulaText, Inline, Boolean, Error, Date };
+
+struct ErrorName {
+    std::string_view text;
+    int32_t number;
+};
+constexpr ErrorName errorNames[] = {
+    {"#NULL!", 2000},    {"#DIV/0!", 2007},   {"#VALUE!", 2015},       {"#REF!", 2023},   {"#NAME?", 2029},
+    {"#NUM!", 2036},     {"#N/A", 2042},      {"#GETTING_DATA", 2043}, {"#SPILL!", 2045}, {"#CONNECT!", 2046},
+    {"#BLOCKED!", 2047}, {"#UNKNOWN!", 2048}, {"#FIELD!", 2049},       {"#CALC!", 2050},
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string cellName(uint32_t row, uint32_t col) { return utf8(columnName(col)) + std::to_string(row); }
+
+// <worksheet><sheetViews><sheetView><pane/><selection/></sheetView></sheetViews>
+//   <sheetData><row r><c r t s><f/><v/><is/></c></row></sheetData><drawing r:id/></worksheet>
+class WorksheetHandler : public XmlHandler {
+public:
+    WorksheetHandler(WorkbookModel& book, SheetModel& sheet, const SharedStrings& strings, uint64_t& cellCount,
+                     uint64_t maxCells)
+        : book_(book), sheet_(sheet), strings_(strings), cellCount_(cellCount), maxCells_(maxCells),
+          sheetName_(utf8(sheet.name)) {}
+
+    void start(std::string_view name, const char** attrs) override {
+        ++depth_;
+        if (inData_) {
+            switch (depth_) {
+            case 3:
+                if (name == "row") startRow(attrs);
+                break;
+            case 4:
+                if (name == "c") startCell(attrs);
+                break;
+            case 5:
+                if (!inCell_) break;
+                if (name == "v") {
+                    hasValue_ = true;
+                    value_.clear();
+                    wantText = true;
+                } else if (name == "is") {
+                    inInline_ = hasInline_ = true;
+                }
+                break;
+            case 6:
+                if (!inInline_) break;
+                if (name == "t") {
+                    wantText = true;
+                } else if (name == "r") {
+                    inRun_ = true;
+                }
+                break;
+            case 7:
+                if (inRun_ && name == "t") wantText = true;
+                break;
+            }
+            return;
+        }
+        if (depth_ == 2) {
+            if (name == "sheetData") {
+                inData_ = true;
+            } else if (name == "sheetViews") {
+                inViews_ = true;
+            } else if (name == "drawing") {
+                if (const char* id = attribute(attrs, "id")) result.drawingId = id;
+            }
+        } else if (inViews_) {
+            if (depth_ == 3 && name == "sheetView") {
+                ++views_;
+            } else if (depth_ == 4 && views_ == 1) {
+                if (name == "pane") {
+                    const char* pane = attribute(attrs, "activePane");
+                    activePane_ = pane ? pane : "topLeft";
+                } else if (name == "selection") {
+                    const char* pane = attribute(attrs, "pane");
+                    const char* sqref = attribute(attrs, "sqref");
+                    if (!sqref) sqref = attribute(attrs, "activeCell");
+                    selections_.push_back({pane ? pane : "topLeft", sqref ? sqref : "A1"});
+                }
+            }
+        }
+    }
+
+    void end(std::string_view name) override {
+        if (inData_) {
+            switch (depth_) {
+            case 2: inData_ = false; break;
+            case 4:
+                if (inCell_) endCell();
+                break;
+            case 5:
+                wantText = false;
+                inInline_ = false;
+                break;
+            case 6:
+            case 7:
+                if (wantText && name == "t") {
+                    appendUtf16(inline_, value_, true);
+                    value_.clear();
+                    wantText = false;
+                } else if (depth_ == 6) {
+                    inRun_ = false;
+                }
+                break;
+            }
+        } else if (inViews_) {
+            if (depth_ == 2) {
+                inViews_ = false;
+            } else if (depth_ == 3 && views_ == 1) {
+                chooseSelection();
+            }
+        }
+        --depth_;
+    }
+
+    void text(std::string_view s) override { value_.append(s); }
+
+    WorksheetResult result;
+
+private:
+    [[noreturn]] void fail(const std::string& what) const {
+        throw XlsxError("sheet " + excerpt(sheetName_) + ": " + what);
+    }
+
+    void startRow(const char** attrs) {
+        if (const char* r = attribute(attrs, "r")) {
+            std::string_view text = trimmed(r);
+            uint64_t n = 0;
+            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+            if (ec != std::errc() || p != text.data() + text.size() || n < 1 || n > maxRows) {
+                fail("row number " + excerpt(r) + " out of range");
+            }
+            row_ = static_cast<uint32_t>(n);
+        } else {
+            if (row_ >= maxRows) fail("more than " + std::to_string(maxRows) + " rows");
+            ++row_;
+        }
+        cellRow_ = row_;
+        col_ = 0;
+    }
+
+    void startCell(const char** attrs) {
+        inCell_ = true;
+        hasValue_ = hasInline_ = false;
+        type_ = ValueType::Number;
+        value_.clear();
+        inline_.clear();
+        const char* ref = nullptr;
+        for (const char** a = attrs; *a; a += 2) {
+            std::string_view n = localName(a[0]);
+            if (n == "r") {
+                ref = a[1];
+            } else if (n == "t") {
+                type_ = valueType(a[1]);
+            }
+        }
+        if (ref) {
+            parseRef(ref);
+        } else {
+            if (row_ == 0) row_ = cellRow_ = 1; // cells before any <row>
+            if (col_ >= maxCols)
+                fail("more than " + std::to_string(maxCols) + " columns in row " + std::to_string(cellRow_));
+            ++col_;
+        }
+    }
+
+    ValueType valueType(std::string_view t) const {
+        if (t == "s") return ValueType::Shared;
+        if (t == "n") return ValueType::Number;
+        if (t == "str") return ValueType::FormulaText;
+        if (t == "inlineStr") return ValueType::Inline;
+        if (t == "b") return ValueType::Boolean;
+        if (t == "e") return ValueType::Error;
+        if (t == "d") return ValueType::Date;
+        fail("unknown cell type " + excerpt(t));
+    }
+
+    void parseRef(const char* ref) {
+        const char* p = ref;
+        uint64_t col = 0, row = 0;
+        size_t letters = 0, digits = 0;
+        for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
+            if (++letters <= 4) col = col * 26 + ((*p & ~0x20) - 'A' + 1);
+        }
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (++digits <= 8) row = row * 10 + (*p - '0');
+        }
+        if (*p != 0 || letters == 0 || digits == 0) fail("bad cell reference " + excerpt(ref));
+        if (letters > 3 || col > maxCols || digits > 7 || row < 1 || row > maxRows) {
+            fail("cell reference " + excerpt(ref) + " out of range");
+        }
+        cellRow_ = static_cast<uint32_t>(row);
+        col_ = static_cast<uint32_t>(col);
+    }
+
+    void endCell() {
+        inCell_ = false;
+        sheet_.noteUsed(cellRow_, col_);
+        Cell cell;
+        cell.row = cellRow_;
+        cell.col = static_cast<uint16_t>(col_);
+        cell.pad = 0;
+        switch (type_) {
+        case ValueType::Number: {
+            std::string_view v = trimmed(value_);
+            if (!hasValue_ || v.empty()) return;
+            if (v.front() == '+') v.remove_prefix(1);
+            double d = 0;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+            if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(d)) {
+                fail("bad number " + excerpt(value_) + " in cell " + cellName(cellRow_, col_));
+            }
+            cell.kind = CellKind::Number;
+            cell.number = d;
+            break;
+        }
+        case ValueType::Shared: {
+            if (!hasValue_) return;
+            std::string_view v = trimmed(value_);
+            uint64_t index = 0;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
+            if (ec != std::errc() || p != v.data() + v.size() || v.empty()) {
+                fail("bad shared string index " + excerpt(value_) + " in cell " + cellName(cellRow_, col_));
+            }
+            if (index >= strings_.count) {
+                fail("shared string index " + std::to_string(index) + " out of range (" +
+                     std::to_string(strings_.count) + " strings) in cell " + cellName(cellRow_, col_));
+            }
+            cell.kind = CellKind::Text;
+            cell.text = strings_.first + static_cast<uint32_t>(index);
+            break;
+        }
+        case ValueType::Inline:
+            if (!hasInline_) {
+                if (!hasValue_) return;
+                appendUtf16(inline_, value_, true);
+            }
+            cell.kind = CellKind::Text;
+            cell.text = book_.texts.add(inline_);
+            break;
+        case ValueType::FormulaText:
+        case ValueType::Date:
+            if (!hasValue_) return;
+            appendUtf16(inline_, value_, type_ == ValueType::FormulaText);
+            cell.kind = CellKind::Text;
+            cell.text = book_.texts.add(inline_);
+            break;
+        case ValueType::Boolean: {
+            if (!hasValue_) return;
+            std::string_view v = trimmed(value_);
+            cell.kind = CellKind::Boolean;
+            if (v == "1" || v == "true") {
+                cell.boolean = true;
+            } else if (v == "0" || v == "false") {
+                cell.boolean = false;
+            } else {
+                fail("bad Boolean " + excerpt(value_) + " in cell " + cellName(cellRow_, col_));
+            }
+            break;
+        }
+        case ValueType::Error: {
+            if (!hasValue_) return;
+            std::string_view v = trimmed(value_);
+            cell.kind = CellKind::Error;
+            cell.error = static_cast<int32_t>(ErrorValue::Value); // errors newer than ours
+            for (const auto& e : errorNames) {
+                if (e.text == v) cell.error = e.number;
+            }
+            break;
+        }
+        }
+        if (++cellCount_ > maxCells_) fail("too many cells (more than " + std::to_string(maxCells_) + ")");
+        sheet_.cells.push_back(cell);
+    }
+
+    void chooseSelection() {
+        const Selection* chosen = nullptr;
+        for (const auto& s : selections_) {
+            if (s.pane == activePane_) chosen = &s;
+        }
+        if (!chosen && !selections_.empty()) chosen = &selections_.back();
+        if (!chosen) return;
+        // A selection we cannot read is no reason to refuse the workbook.
+        if (auto areas = parseAreas(utf16(chosen->sqref))) sheet_.selection = std::move(*areas);
+    }
+
+    struct Selection {
+        std::string pane, sqref;
+    };
+
+    WorkbookModel& book_;
+    SheetModel& sheet_;
+    const SharedStrings& strings_;
+    uint64_t& cellCount_;
+    uint64_t maxCells_;
+    std::string sheetName_;
+
+    int depth_ = 0;
+    bool inData_ = false, inViews_ = false;
+    int views_ = 0;
+    std::string activePane_ = "topLeft";
+    std::vector<Selection> selections_;
+
+    uint32_t row_ = 0;     // number of the last <row>
+    uint32_t cellRow_ = 0; // row of the current cell
+    uint32_t col_ = 0;     // column of the current cell
+    bool inCell_ = false, inInline_ = false, inRun_ = false;
+    bool hasValue_ = false, hasInline_ = false;
+    ValueType type_ = ValueType::Number;
+    std::string value_;     // UTF-8 of <v> or of the current inline <t>
+    std::u16string inline_; // text being built for the cell
+};
+
+} // namespace
+
+WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, WorkbookModel& book, SheetModel& sheet,
+                              const SharedStrings& strings, uint64_t& cellCount) {
+    // About one cell for every 32 bytes of XML; the exact count is unknown.
+    uint64_t guess = package.declaredSize(part) / 32;
+    sheet.cells.reserve(static_cast<size_t>(std::min<uint64_t>({guess, package.limits().maxCells, 1u << 26})));
+    WorksheetHandler handler(book, sheet, strings, cellCount, package.limits().maxCells);
+    parsePart(package, part, handler);
+    sheet.finish();
+    return handler.result;
+}
+
+} // namespace host::embedded::xlsx

@@ -1,0 +1,190 @@
+#include "host/embedded/XlsxXml.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <exception>
+
+namespace host::embedded::xlsx {
+
+namespace {
+
+constexpr size_t chunkSize = 64 * 1024;
+// expat keeps an unfinished token (a tag, a comment) in memory; a token this
+// long is no workbook of ours and would only grow the buffer.
+constexpr uint64_t maxTokenBytes = 64ull << 20;
+
+struct Session {
+    XML_Parser parser;
+    XmlHandler& handler;
+    const std::string& part;
+    std::exception_ptr error;
+    uint64_t events = 0;
+
+    void fail(std::exception_ptr e) {
+        if (!error) error = e;
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto* s = static_cast<Session*>(data);
+    ++s->events;
+    try {
+        s->handler.start(localName(name), attrs);
+    } catch (...) {
+        s->fail(std::current_exception());
+    }
+}
+
+void XMLCALL onEnd(void* data, const XML_Char* name) {
+    auto* s = static_cast<Session*>(data);
+    ++s->events;
+    try {
+        s->handler.end(localName(name));
+    } catch (...) {
+        s->fail(std::current_exception());
+    }
+}
+
+void XMLCALL onText(void* data, const XML_Char* text, int length) {
+    auto* s = static_cast<Session*>(data);
+    ++s->events;
+    if (!s->handler.wantText) return;
+    try {
+        s->handler.text(std::string_view(text, static_cast<size_t>(length)));
+    } catch (...) {
+        s->fail(std::current_exception());
+    }
+}
+
+// Workbook parts never carry a DTD; refusing one rules out entity expansion.
+void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* s = static_cast<Session*>(data);
+    s->fail(std::make_exception_ptr(XlsxError("malformed XML in " + s->part + ": a DTD is not allowed")));
+}
+
+struct ParserHolder {
+    XML_Parser parser;
+    ~ParserHolder() { XML_ParserFree(parser); }
+};
+
+} // namespace
+
+std::string_view localName(const char* qualified) {
+    const char* local = qualified;
+    for (const char* p = qualified; *p; ++p) {
+        if (*p == ':') local = p + 1;
+    }
+    return local;
+}
+
+const char* attribute(const char** attrs, std::string_view local) {
+    for (; *attrs; attrs += 2) {
+        const char* name = attrs[0];
+        if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) continue;
+        if (localName(name) == local) return attrs[1];
+    }
+    return nullptr;
+}
+
+void parsePart(ZipPackage& package, const std::string& part, XmlHandler& handler) {
+    PartStream stream(package, part);
+    ParserHolder holder{XML_ParserCreate("UTF-8")};
+    if (!holder.parser) throw std::bad_alloc();
+    XML_Parser parser = holder.parser;
+    Session session{parser, handler, part, nullptr};
+    XML_SetUserData(parser, &session);
+    XML_SetElementHandler(parser, onStart, onEnd);
+    XML_SetCharacterDataHandler(parser, onText);
+    XML_SetStartDoctypeDeclHandler(parser, onDoctype);
+
+    uint64_t quietBytes = 0, lastEvents = 0;
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, static_cast<int>(chunkSize));
+        if (!buffer) throw std::bad_alloc();
+        size_t got = stream.read(static_cast<char*>(buffer), chunkSize);
+        bool last = got == 0;
+        XML_Status status = XML_ParseBuffer(parser, static_cast<int>(got), last);
+        if (session.error) std::rethrow_exception(session.error);
+        if (status != XML_STATUS_OK) {
+            throw XlsxError("malformed XML in " + part + " at line " +
+                            std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
+                            XML_ErrorString(XML_GetErrorCode(parser)));
+        }
+        if (last) break;
+        if (session.events != lastEvents) {
+            lastEvents = session.events;
+            quietBytes = 0;
+        } else if ((quietBytes += got) > maxTokenBytes) {
+            throw XlsxError("malformed XML in " + part + ": a single tag or comment is longer than " +
+                            byteCount(maxTokenBytes));
+        }
+    }
+}
+
+void appendUtf16(std::u16string& out, std::string_view in, bool unescape) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = p + in.size();
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            if (c == '_' && unescape && end - p >= 7 && p[1] == 'x' && p[6] == '_') {
+                int h0 = hex(char(p[2])), h1 = hex(char(p[3])), h2 = hex(char(p[4])), h3 = hex(char(p[5]));
+                if ((h0 | h1 | h2 | h3) >= 0) {
+                    out.push_back(static_cast<char16_t>((h0 << 12) | (h1 << 8) | (h2 << 4) | h3));
+                    p += 7;
+                    continue;
+                }
+            }
+            out.push_back(static_cast<char16_t>(c));
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        int extra;
+        if (c >= 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else {
+            cp = c & 0x1F;
+            extra = 1;
+        }
+        if (end - p <= extra) { // cannot happen with expat's output; stay safe anyway
+            out.push_back(u'\xFFFD');
+            break;
+        }
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (p[k] & 0x3F);
+        p += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+}
+
+std::string excerpt(std::string_view text) {
+    constexpr size_t maxShown = 40;
+    std::string out = "'";
+    for (size_t i = 0; i < text.size() && i < maxShown; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        out += c < 0x20 || c == 0x7F ? '?' : char(c);
+    }
+    if (text.size() > maxShown) out += "...";
+    return out + "'";
+}
+
+} // namespace host::embedded::xlsx

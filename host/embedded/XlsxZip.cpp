@@ -1,0 +1,129 @@
+#include "host/embedded/XlsxZip.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace host::embedded::xlsx {
+
+namespace {
+
+// Small parts may compress extremely well (a run of empty cells); the ratio
+// only matters once a part is big enough to hurt.
+constexpr uint64_t ratioFloor = 1ull << 20;
+
+std::string zipMessage(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+} // namespace
+
+std::string byteCount(uint64_t bytes) {
+    static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    size_t unit = 0;
+    while (unit + 1 < std::size(units) && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + units[unit];
+}
+
+ZipPackage::ZipPackage(const std::string& path, const XlsxLimits& limits) : limits_(limits) {
+    int code = 0;
+    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!zip_) {
+        switch (code) {
+        case ZIP_ER_NOZIP: throw XlsxError("not a zip archive (is it an .xlsx workbook?)");
+        case ZIP_ER_NOENT: throw XlsxError("file not found");
+        case ZIP_ER_INCONS: throw XlsxError("damaged zip archive (inconsistent directory)");
+        case ZIP_ER_MULTIDISK: throw XlsxError("split zip archives are not supported");
+        default: throw XlsxError("cannot open the file: " + zipMessage(code));
+        }
+    }
+    // libzip takes an empty file for an empty archive; neither is a workbook.
+    if (zip_get_num_entries(zip_, 0) <= 0) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+        throw XlsxError("not a zip archive (is it an .xlsx workbook?)");
+    }
+}
+
+ZipPackage::~ZipPackage() {
+    if (zip_) zip_discard(zip_);
+}
+
+int64_t ZipPackage::locate(const std::string& part) const {
+    zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) index = zip_name_locate(zip_, part.c_str(), ZIP_FL_ENC_RAW | ZIP_FL_NOCASE);
+    return index;
+}
+
+bool ZipPackage::has(const std::string& part) const { return locate(part) >= 0; }
+
+uint64_t ZipPackage::declaredSize(const std::string& part) const {
+    zip_int64_t index = locate(part);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+    return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+}
+
+PartStream::PartStream(ZipPackage& package, const std::string& part) : package_(package), part_(part) {
+    zip_int64_t index = package.locate(part);
+    if (index < 0) throw XlsxError("missing part " + part);
+    zip_stat_t st;
+    if (zip_stat_index(package.zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+        throw XlsxError("damaged zip archive: cannot read the entry of part " + part);
+    }
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+        throw XlsxError("part " + part + " is encrypted (password-protected archives are not supported)");
+    }
+    declared_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    compressed_ = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    const XlsxLimits& limits = package.limits_;
+    if (declared_ > limits.maxPartBytes) {
+        throw XlsxError("part " + part + " inflates beyond " + byteCount(limits.maxPartBytes));
+    }
+    if (declared_ > ratioFloor && declared_ / std::max<uint64_t>(compressed_, 1) > limits.maxRatio) {
+        throw XlsxError("part " + part + ": compression ratio too high (zip bomb?)");
+    }
+    file_ = zip_fopen_index(package.zip_, static_cast<zip_uint64_t>(index), 0);
+    if (!file_) {
+        int code = zip_error_code_zip(zip_get_error(package.zip_));
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP) {
+            throw XlsxError("part " + part + " is encrypted (password-protected archives are not supported)");
+        }
+        throw XlsxError("cannot open part " + part + ": " + zipMessage(code));
+    }
+}
+
+PartStream::~PartStream() {
+    if (file_) zip_fclose(file_);
+}
+
+size_t PartStream::read(char* buffer, size_t size) {
+    zip_int64_t got = zip_fread(file_, buffer, size);
+    if (got < 0) {
+        throw XlsxError("damaged zip archive: part " + part_ + ": " + zip_file_strerror(file_));
+    }
+    // Declared sizes can lie: count what actually comes out.
+    inflated_ += static_cast<uint64_t>(got);
+    package_.totalInflated_ += static_cast<uint64_t>(got);
+    const XlsxLimits& limits = package_.limits_;
+    if (inflated_ > limits.maxPartBytes) {
+        throw XlsxError("part " + part_ + " inflates beyond " + byteCount(limits.maxPartBytes));
+    }
+    if (inflated_ > ratioFloor && inflated_ / std::max<uint64_t>(compressed_, 1) > limits.maxRatio) {
+        throw XlsxError("part " + part_ + ": compression ratio too high (zip bomb?)");
+    }
+    if (package_.totalInflated_ > limits.maxTotalBytes) {
+        throw XlsxError("the workbook inflates beyond " + byteCount(limits.maxTotalBytes) + " in total");
+    }
+    return static_cast<size_t>(got);
+}
+
+} // namespace host::embedded::xlsx

@@ -1,0 +1,62 @@
+#pragma once
+// The package side of the .xlsx reader: finds parts in the zip archive and
+// inflates them in chunks, refusing anything beyond the reader's limits.
+#include "host/embedded/Xlsx.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct zip;
+struct zip_file;
+
+namespace host::embedded::xlsx {
+
+class ZipPackage;
+
+// One part being inflated; read() counts every byte against the limits.
+class PartStream {
+public:
+    PartStream(ZipPackage& package, const std::string& part);
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+
+    // Fills up to size bytes; 0 at the end of the part.
+    size_t read(char* buffer, size_t size);
+    uint64_t declaredSize() const { return declared_; }
+
+private:
+    ZipPackage& package_;
+    std::string part_;
+    zip_file* file_ = nullptr;
+    uint64_t declared_ = 0;
+    uint64_t compressed_ = 0;
+    uint64_t inflated_ = 0;
+};
+
+class ZipPackage {
+public:
+    ZipPackage(const std::string& path, const XlsxLimits& limits);
+    ~ZipPackage();
+    ZipPackage(const ZipPackage&) = delete;
+    ZipPackage& operator=(const ZipPackage&) = delete;
+
+    bool has(const std::string& part) const;
+    // The inflated size the zip directory declares; 0 for a missing part.
+    uint64_t declaredSize(const std::string& part) const;
+    const XlsxLimits& limits() const { return limits_; }
+
+private:
+    friend class PartStream;
+    int64_t locate(const std::string& part) const;
+
+    zip* zip_ = nullptr;
+    XlsxLimits limits_;
+    uint64_t totalInflated_ = 0;
+};
+
+// "2 GiB", "64 MiB", "1000 bytes": limits as people read them.
+std::string byteCount(uint64_t bytes);
+
+} // namespace host::embedded::xlsx
