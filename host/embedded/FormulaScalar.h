@@ -1,0 +1,90 @@
+#pragma once
+// One element of a formula's value and Excel's rules for converting and
+// comparing such elements. Texts are views: into the workbook's pool, the
+// formula's literals, or the evaluator's scratch arena.
+#include "host/Variant.h"
+#include "host/embedded/ScratchArena.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace host::embedded::formula {
+
+// Excel's longest text; results beyond it are #VALUE!.
+constexpr size_t maxTextLength = 32767;
+
+struct Scalar {
+    enum class Kind : uint8_t { Empty, Number, Text, Boolean, Error };
+
+    Kind kind = Kind::Empty;
+    bool boolean = false;
+    ErrorValue error = ErrorValue::Value;
+    double number = 0;
+    std::u16string_view text;
+
+    static Scalar ofNumber(double n) {
+        Scalar s;
+        s.kind = Kind::Number;
+        s.number = n;
+        return s;
+    }
+    static Scalar ofText(std::u16string_view t) {
+        Scalar s;
+        s.kind = Kind::Text;
+        s.text = t;
+        return s;
+    }
+    static Scalar ofBoolean(bool b) {
+        Scalar s;
+        s.kind = Kind::Boolean;
+        s.boolean = b;
+        return s;
+    }
+    static Scalar ofError(ErrorValue e) {
+        Scalar s;
+        s.kind = Kind::Error;
+        s.error = e;
+        return s;
+    }
+
+    bool isError() const { return kind == Kind::Error; }
+};
+
+// A number for arithmetic: Booleans are 1/0, empty is 0, a text must read as
+// a number. Nothing for other texts (and for errors, which callers check first).
+std::optional<double> arithmeticNumber(const Scalar& v);
+
+// A text that reads as a plain decimal number: optional spaces around, a sign,
+// digits with a point and an exponent, and a trailing %.
+std::optional<double> parseNumberText(std::u16string_view t);
+
+// The text form text functions see: numbers in General form, TRUE/FALSE,
+// empty as "". Numbers are written into the arena. Not for errors.
+std::u16string_view textOf(const Scalar& v, ScratchArena& arena);
+// Its length in UTF-16 units, without writing anything.
+size_t textLength(const Scalar& v);
+
+// IF's reading of a condition: nothing when it is a text other than
+// TRUE/FALSE. Not for errors.
+std::optional<bool> truthOf(const Scalar& v);
+
+// Excel's ordering: numbers < texts < Booleans, texts case-insensitively, an
+// empty value as the other side's zero ("" for a text, FALSE for a Boolean).
+// Not for errors. Returns <0, 0 or >0.
+int compare(const Scalar& a, const Scalar& b);
+
+// TRIM: U+0020 removed at both ends and runs of it inside collapsed to one.
+// A view into the input when nothing inside collapses.
+size_t trimmedLength(std::u16string_view t);
+std::u16string_view trim(std::u16string_view t, ScratchArena& arena);
+
+// SUBSTITUTE: every occurrence of `from` (instance 0), or only the instance-th,
+// taken left to right without overlaps. Nothing when the result would exceed
+// maxTextLength.
+std::optional<size_t> substitutedLength(std::u16string_view t, std::u16string_view from, std::u16string_view to,
+                                        uint64_t instance);
+std::optional<std::u16string_view> substitute(std::u16string_view t, std::u16string_view from, std::u16string_view to,
+                                              uint64_t instance, ScratchArena& arena);
+
+} // namespace host::embedded::formula
