@@ -8,9 +8,15 @@
 #include "host/embedded/XlsxXml.h"
 #include "host/embedded/XlsxZip.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace host::embedded {
 
@@ -65,12 +71,75 @@ std::string folderOf(const std::string& part) {
     return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
 }
 
+// Below this much XML a second thread costs more than it saves.
+constexpr uint64_t parallelFloor = 4ull << 20;
+constexpr unsigned maxThreads = 8;
+
+// Runs tasks 0..sizes.size()-1, the biggest first, on up to one thread per
+// core; each thread reads through its own package (libzip archives are not
+// shared between threads). The first failure in task order is rethrown.
+void runTasks(const std::vector<uint64_t>& sizes, const std::function<void(size_t, ZipPackage&)>& run,
+              ZipPackage& package, const std::string& path, const XlsxLimits& limits, ReadBudget& budget) {
+    std::vector<size_t> order(sizes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    uint64_t total = 0;
+    for (uint64_t s : sizes)
+        total += s;
+
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> errors(sizes.size());
+    auto work = [&](ZipPackage& own) {
+        for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+            if (budget.cancelled.load()) break;
+            try {
+                run(order[k], own);
+            } catch (...) {
+                errors[order[k]] = std::current_exception();
+                budget.cancelled.store(true);
+            }
+        }
+    };
+
+    unsigned threads = std::min<unsigned>(
+        {std::max(1u, std::thread::hardware_concurrency()), maxThreads, static_cast<unsigned>(sizes.size())});
+    if (total < parallelFloor) threads = 1;
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back([&] {
+                try {
+                    ZipPackage own(path, limits, budget);
+                    work(own);
+                } catch (...) {
+                    // Could not open the file again: the other threads take the tasks.
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(package);
+    for (auto& t : helpers)
+        t.join();
+
+    for (auto& e : errors) {
+        if (!e) continue;
+        try {
+            std::rethrow_exception(e);
+        } catch (const ReadCancelled&) {
+        }
+    }
+}
+
 } // namespace
 } // namespace xlsx
 
 std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits) {
     using namespace xlsx;
-    ZipPackage package(path, limits);
+    ReadBudget budget;
+    ZipPackage package(path, limits, budget);
 
     std::string workbookPart = "xl/workbook.xml";
     Relationships packageRels = Relationships::read(package, "");
@@ -87,15 +156,16 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
     parsePart(package, workbookPart, workbook);
     Relationships rels = Relationships::read(package, workbookPart);
 
-    // Shared strings go first so that their text ids are 0..count-1.
-    SharedStrings strings;
     std::string stringsPart = folderOf(workbookPart) + "sharedStrings.xml";
     if (const Relationship* r = rels.byKind("sharedStrings")) stringsPart = r->part;
-    if (!stringsPart.empty() && package.has(stringsPart))
-        strings = readSharedStrings(package, stringsPart, book->texts);
+    bool hasStrings = !stringsPart.empty() && package.has(stringsPart);
 
-    uint64_t cellCount = 0;
-    uint32_t shapeCount = 0;
+    struct SheetJob {
+        SheetModel* sheet;
+        std::string part;
+        WorksheetResult result;
+    };
+    std::vector<SheetJob> jobs;
     for (const SheetEntry& entry : workbook.sheets) {
         auto sheet = std::make_shared<SheetModel>();
         sheet->name = utf16(entry.name);
@@ -109,18 +179,35 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
             sheet->kind = SheetKind::Chart;
         } else {
             if (!package.has(rel->part)) throw XlsxError("missing part " + rel->part);
-            WorksheetResult result = readWorksheet(package, rel->part, *book, *sheet, strings, cellCount);
-            if (!result.drawingId.empty()) {
-                Relationships sheetRels = Relationships::read(package, rel->part);
-                const Relationship* d = sheetRels.byId(result.drawingId);
-                if (d && !d->part.empty() && package.has(d->part)) {
-                    sheet->shapes = readDrawing(package, d->part, shapeCount);
-                }
-            }
+            jobs.push_back(SheetJob{sheet.get(), rel->part, {}});
         }
         book->sheets.push_back(std::move(sheet));
     }
     if (workbook.activeTab < book->sheets.size()) book->activeSheet = workbook.activeTab;
+
+    // Task 0 reads the shared strings, task i the worksheet of job i - 1.
+    SharedStrings strings;
+    std::atomic<uint64_t> cellCount{0};
+    std::atomic<uint32_t> shapeCount{0};
+    std::vector<uint64_t> sizes{hasStrings ? package.declaredSize(stringsPart) : 0};
+    for (const auto& job : jobs)
+        sizes.push_back(package.declaredSize(job.part));
+    auto run = [&](size_t task, ZipPackage& own) {
+        if (task == 0) {
+            if (hasStrings) strings = readSharedStrings(own, stringsPart, book->texts);
+            return;
+        }
+        SheetJob& job = jobs[task - 1];
+        job.result = readWorksheet(own, job.part, *job.sheet, cellCount);
+        if (job.result.drawingId.empty()) return;
+        Relationships sheetRels = Relationships::read(own, job.part);
+        const Relationship* d = sheetRels.byId(job.result.drawingId);
+        // A drawing that is not there is only a lost picture, not a lost workbook.
+        if (d && !d->part.empty() && own.has(d->part)) job.sheet->shapes = readDrawing(own, d->part, shapeCount);
+    };
+    runTasks(sizes, run, package, path, limits, budget);
+    for (auto& job : jobs)
+        linkWorksheet(job.result, *job.sheet, strings, book->texts);
     return book;
 }
 

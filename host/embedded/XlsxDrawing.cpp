@@ -49,8 +49,8 @@ private:
     int paragraphs_ = 0;
 };
 
-void countShape(uint32_t& shapeCount, const XlsxLimits& limits) {
-    if (++shapeCount > limits.maxShapes) {
+void countShape(std::atomic<uint32_t>& shapeCount, const XlsxLimits& limits) {
+    if (shapeCount.fetch_add(1, std::memory_order_relaxed) >= limits.maxShapes) {
         throw XlsxError("too many shapes (more than " + std::to_string(limits.maxShapes) + ")");
     }
 }
@@ -58,7 +58,8 @@ void countShape(uint32_t& shapeCount, const XlsxLimits& limits) {
 // <dgm:dataModel><dgm:ptLst><dgm:pt type><dgm:t><a:p><a:r><a:t>
 class DiagramHandler : public XmlHandler {
 public:
-    DiagramHandler(uint32_t& shapeCount, const XlsxLimits& limits) : shapeCount_(shapeCount), limits_(limits) {}
+    DiagramHandler(std::atomic<uint32_t>& shapeCount, const XlsxLimits& limits)
+        : shapeCount_(shapeCount), limits_(limits) {}
 
     void start(std::string_view name, const char** attrs) override {
         std::string_view parent = names_.empty() ? std::string_view() : std::string_view(names_.back());
@@ -102,7 +103,7 @@ public:
     std::vector<ShapeModel> items;
 
 private:
-    uint32_t& shapeCount_;
+    std::atomic<uint32_t>& shapeCount_;
     const XlsxLimits& limits_;
     std::vector<std::string> names_;
     size_t ptDepth_ = 0, textDepth_ = 0;
@@ -114,7 +115,7 @@ private:
 // with mc:AlternateContent around shapes or anchors.
 class DrawingHandler : public XmlHandler {
 public:
-    DrawingHandler(ZipPackage& package, const std::string& part, uint32_t& shapeCount)
+    DrawingHandler(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount)
         : package_(package), part_(part), shapeCount_(shapeCount) {
         frames_.push_back(Frame(Frame::Root, 0));
     }
@@ -280,7 +281,7 @@ private:
 
     ZipPackage& package_;
     const std::string& part_;
-    uint32_t& shapeCount_;
+    std::atomic<uint32_t>& shapeCount_;
     std::vector<std::string> names_;
     std::vector<Frame> frames_;
     std::optional<Relationships> rels_;
@@ -288,7 +289,7 @@ private:
 
 } // namespace
 
-std::vector<ShapeModel> readDrawing(ZipPackage& package, const std::string& part, uint32_t& shapeCount) {
+std::vector<ShapeModel> readDrawing(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount) {
     DrawingHandler handler(package, part, shapeCount);
     parsePart(package, part, handler);
     return handler.shapes();

@@ -4,6 +4,7 @@
 #include "host/embedded/Model.h"
 #include "host/embedded/XlsxZip.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,6 @@
 namespace host::embedded::xlsx {
 
 // shapeCount is the workbook's running total of shapes, checked against the limits.
-std::vector<ShapeModel> readDrawing(ZipPackage& package, const std::string& part, uint32_t& shapeCount);
+std::vector<ShapeModel> readDrawing(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount);
 
 } // namespace host::embedded::xlsx

@@ -70,7 +70,6 @@ private:
 
 SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, TextPool& texts) {
     SharedStrings out;
-    out.first = static_cast<uint32_t>(texts.size());
     SharedStringsHandler handler(texts, package.declaredSize(part));
     parsePart(package, part, handler);
     out.count = handler.count;

@@ -8,12 +8,11 @@
 
 namespace host::embedded::xlsx {
 
-// Shared string i is text id first + i.
 struct SharedStrings {
-    uint32_t first = 0;
     uint32_t count = 0;
 };
 
+// Reads into an empty pool, so that shared string i is text id i.
 SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, TextPool& texts);
 
 } // namespace host::embedded::xlsx

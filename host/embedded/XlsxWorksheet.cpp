@@ -41,10 +41,8 @@ std::string cellName(uint32_t row, uint32_t col) { return utf8(columnName(col)) 
 //   <sheetData><row r><c r t s><f/><v/><is/></c></row></sheetData><drawing r:id/></worksheet>
 class WorksheetHandler : public XmlHandler {
 public:
-    WorksheetHandler(WorkbookModel& book, SheetModel& sheet, const SharedStrings& strings, uint64_t& cellCount,
-                     uint64_t maxCells)
-        : book_(book), sheet_(sheet), strings_(strings), cellCount_(cellCount), maxCells_(maxCells),
-          sheetName_(utf8(sheet.name)) {}
+    WorksheetHandler(SheetModel& sheet, std::atomic<uint64_t>& cellCount, uint64_t maxCells)
+        : sheet_(sheet), cellCount_(cellCount), maxCells_(maxCells), sheetName_(utf8(sheet.name)) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -246,12 +244,14 @@ private:
             if (ec != std::errc() || p != v.data() + v.size() || v.empty()) {
                 fail("bad shared string index " + excerpt(value_) + " in cell " + cellName(cellRow_, col_));
             }
-            if (index >= strings_.count) {
-                fail("shared string index " + std::to_string(index) + " out of range (" +
-                     std::to_string(strings_.count) + " strings) in cell " + cellName(cellRow_, col_));
+            if (index > UINT32_MAX) index = UINT32_MAX; // out of range of any table
+            if (!result.hasShared || index > result.maxShared) {
+                result.hasShared = true;
+                result.maxShared = index;
+                result.maxSharedCell = cellName(cellRow_, col_);
             }
             cell.kind = CellKind::Text;
-            cell.text = strings_.first + static_cast<uint32_t>(index);
+            cell.text = static_cast<uint32_t>(index);
             break;
         }
         case ValueType::Inline:
@@ -259,15 +259,13 @@ private:
                 if (!hasValue_) return;
                 appendUtf16(inline_, value_, true);
             }
-            cell.kind = CellKind::Text;
-            cell.text = book_.texts.add(inline_);
+            ownText(cell);
             break;
         case ValueType::FormulaText:
         case ValueType::Date:
             if (!hasValue_) return;
             appendUtf16(inline_, value_, type_ == ValueType::FormulaText);
-            cell.kind = CellKind::Text;
-            cell.text = book_.texts.add(inline_);
+            ownText(cell);
             break;
         case ValueType::Boolean: {
             if (!hasValue_) return;
@@ -293,8 +291,15 @@ private:
             break;
         }
         }
-        if (++cellCount_ > maxCells_) fail("too many cells (more than " + std::to_string(maxCells_) + ")");
+        if (cellCount_.fetch_add(1, std::memory_order_relaxed) >= maxCells_)
+            fail("too many cells (more than " + std::to_string(maxCells_) + ")");
         sheet_.cells.push_back(cell);
+    }
+
+    void ownText(Cell& cell) {
+        cell.kind = CellKind::Text;
+        cell.text = result.texts.add(inline_);
+        result.ownTexts.push_back(sheet_.cells.size());
     }
 
     void chooseSelection() {
@@ -312,10 +317,8 @@ private:
         std::string pane, sqref;
     };
 
-    WorkbookModel& book_;
     SheetModel& sheet_;
-    const SharedStrings& strings_;
-    uint64_t& cellCount_;
+    std::atomic<uint64_t>& cellCount_;
     uint64_t maxCells_;
     std::string sheetName_;
 
@@ -337,15 +340,30 @@ private:
 
 } // namespace
 
-WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, WorkbookModel& book, SheetModel& sheet,
-                              const SharedStrings& strings, uint64_t& cellCount) {
+WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet,
+                              std::atomic<uint64_t>& cellCount) {
     // About one cell for every 32 bytes of XML; the exact count is unknown.
     uint64_t guess = package.declaredSize(part) / 32;
     sheet.cells.reserve(static_cast<size_t>(std::min<uint64_t>({guess, package.limits().maxCells, 1u << 26})));
-    WorksheetHandler handler(book, sheet, strings, cellCount, package.limits().maxCells);
+    WorksheetHandler handler(sheet, cellCount, package.limits().maxCells);
     parsePart(package, part, handler);
+    return std::move(handler.result);
+}
+
+void linkWorksheet(WorksheetResult& result, SheetModel& sheet, const SharedStrings& strings, TextPool& texts) {
+    if (result.hasShared && result.maxShared >= strings.count) {
+        throw XlsxError("sheet " + excerpt(utf8(sheet.name)) + ": shared string index " +
+                        std::to_string(result.maxShared) + " out of range (" + std::to_string(strings.count) +
+                        " strings) in cell " + result.maxSharedCell);
+    }
+    // Shared string i is text i; the sheet's own texts go after everything so far.
+    auto base = static_cast<uint32_t>(texts.size());
+    for (size_t i = 0; i < result.texts.size(); ++i)
+        texts.add(result.texts.get(i));
+    for (size_t at : result.ownTexts)
+        sheet.cells[at].text += base;
+    result.texts = TextPool();
     sheet.finish();
-    return handler.result;
 }
 
 } // namespace host::embedded::xlsx

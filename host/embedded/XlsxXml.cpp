@@ -73,10 +73,11 @@ struct ParserHolder {
 
 std::string_view localName(const char* qualified) {
     const char* local = qualified;
-    for (const char* p = qualified; *p; ++p) {
+    const char* p = qualified;
+    for (; *p; ++p) {
         if (*p == ':') local = p + 1;
     }
-    return local;
+    return {local, static_cast<size_t>(p - local)};
 }
 
 const char* attribute(const char** attrs, std::string_view local) {

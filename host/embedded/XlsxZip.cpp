@@ -33,7 +33,8 @@ std::string byteCount(uint64_t bytes) {
     return std::to_string(bytes) + " " + units[unit];
 }
 
-ZipPackage::ZipPackage(const std::string& path, const XlsxLimits& limits) : limits_(limits) {
+ZipPackage::ZipPackage(const std::string& path, const XlsxLimits& limits, ReadBudget& budget)
+    : limits_(limits), budget_(budget) {
     int code = 0;
     zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!zip_) {
@@ -106,13 +107,14 @@ PartStream::~PartStream() {
 }
 
 size_t PartStream::read(char* buffer, size_t size) {
+    if (package_.budget_.cancelled.load(std::memory_order_relaxed)) throw ReadCancelled();
     zip_int64_t got = zip_fread(file_, buffer, size);
     if (got < 0) {
         throw XlsxError("damaged zip archive: part " + part_ + ": " + zip_file_strerror(file_));
     }
     // Declared sizes can lie: count what actually comes out.
     inflated_ += static_cast<uint64_t>(got);
-    package_.totalInflated_ += static_cast<uint64_t>(got);
+    uint64_t total = package_.budget_.inflated.fetch_add(static_cast<uint64_t>(got)) + static_cast<uint64_t>(got);
     const XlsxLimits& limits = package_.limits_;
     if (inflated_ > limits.maxPartBytes) {
         throw XlsxError("part " + part_ + " inflates beyond " + byteCount(limits.maxPartBytes));
@@ -120,7 +122,7 @@ size_t PartStream::read(char* buffer, size_t size) {
     if (inflated_ > ratioFloor && inflated_ / std::max<uint64_t>(compressed_, 1) > limits.maxRatio) {
         throw XlsxError("part " + part_ + ": compression ratio too high (zip bomb?)");
     }
-    if (package_.totalInflated_ > limits.maxTotalBytes) {
+    if (total > limits.maxTotalBytes) {
         throw XlsxError("the workbook inflates beyond " + byteCount(limits.maxTotalBytes) + " in total");
     }
     return static_cast<size_t>(got);

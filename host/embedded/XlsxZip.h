@@ -3,8 +3,10 @@
 // inflates them in chunks, refusing anything beyond the reader's limits.
 #include "host/embedded/Xlsx.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 struct zip;
@@ -13,6 +15,19 @@ struct zip_file;
 namespace host::embedded::xlsx {
 
 class ZipPackage;
+
+// What every package opened on one file shares, so that parts read on
+// several threads count against one total and stop together.
+struct ReadBudget {
+    std::atomic<uint64_t> inflated{0};
+    std::atomic<bool> cancelled{false};
+};
+
+// Thrown by reads once another part of the same file failed.
+class ReadCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
 
 // One part being inflated; read() counts every byte against the limits.
 class PartStream {
@@ -37,7 +52,7 @@ private:
 
 class ZipPackage {
 public:
-    ZipPackage(const std::string& path, const XlsxLimits& limits);
+    ZipPackage(const std::string& path, const XlsxLimits& limits, ReadBudget& budget);
     ~ZipPackage();
     ZipPackage(const ZipPackage&) = delete;
     ZipPackage& operator=(const ZipPackage&) = delete;
@@ -53,7 +68,7 @@ private:
 
     zip* zip_ = nullptr;
     XlsxLimits limits_;
-    uint64_t totalInflated_ = 0;
+    ReadBudget& budget_;
 };
 
 // "2 GiB", "64 MiB", "1000 bytes": limits as people read them.
