@@ -27,6 +27,12 @@ double versionNumber(const host::Variant& v) {
     return n;
 }
 
+// Excel through a call that fails like VB's when the add-in holds Nothing.
+host::Application& excel(const AddinState& state) {
+    if (!state.xlApp) host::raise(host::errors::objectNotSet);
+    return *state.xlApp;
+}
+
 const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
 
 } // namespace
@@ -34,7 +40,7 @@ const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
 void Connect::OnConnection(std::shared_ptr<host::Application> application, int) {
     step([&] { state_.xlApp = std::move(application); });
     // An unreadable version counts as 11: English and the legacy menu.
-    if (condition([&] { return versionNumber(state_.xlApp->version()) <= 11; })) {
+    if (condition([&] { return versionNumber(excel(state_).version()) <= 11; })) {
         step([&] { state_.langCode = u"En"; });
         step([&] { loadLanguage(state_.langCode); });
         step([&] { txtRemoverMB_Add(); });
@@ -49,7 +55,7 @@ void Connect::OnConnection(std::shared_ptr<host::Application> application, int) 
 }
 
 void Connect::OnDisconnection(int) {
-    if (condition([&] { return versionNumber(state_.xlApp->version()) <= 11; })) {
+    if (condition([&] { return versionNumber(excel(state_).version()) <= 11; })) {
         step([&] { remMenuBar(); });
     }
     step([&] { uninstallCompanion(); });

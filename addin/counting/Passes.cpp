@@ -37,16 +37,16 @@ void measureSheet(AddinState& state, frmWC& form, host::Worksheet& ws, std::u16s
     if (condition([&] { return form.chkIncludeShapes.value; })) countShapeText(state, ws);
 }
 
-std::shared_ptr<host::Worksheet> activeWorksheet(AddinState& state) {
-    auto sheet = state.xlApp->activeSheet();
-    if (!sheet) host::raise(host::errors::objectNotSet);
-    return sheet->asWorksheet();
-}
-
 // Calls the object or raises "object not set", as a call through Nothing does.
 template <class T> T& deref(const std::shared_ptr<T>& p) {
     if (!p) host::raise(host::errors::objectNotSet);
     return *p;
+}
+
+std::shared_ptr<host::Worksheet> activeWorksheet(AddinState& state) {
+    auto sheet = deref(state.xlApp).activeSheet();
+    if (!sheet) host::raise(host::errors::objectNotSet);
+    return sheet->asWorksheet();
 }
 
 } // namespace
@@ -112,7 +112,7 @@ void countSheets(AddinState& state, frmWC& form) {
     Statistics& s = state.stats;
     std::shared_ptr<host::Sheets> sheets;
     int count = 0;
-    step([&] { sheets = state.xlApp->sheets(); });
+    step([&] { sheets = deref(state.xlApp).sheets(); });
     step([&] {
         int n = deref(sheets).count();
         if (n > 32767) host::raise(host::errors::overflow);
@@ -155,14 +155,14 @@ void countActiveWorkbook(AddinState& state, frmWC& form) {
     resetCounters(state);
     int count = 0;
     step([&] {
-        int n = deref(deref(state.xlApp->activeWorkbook()).worksheets()).count();
+        int n = deref(deref(deref(state.xlApp).activeWorkbook()).worksheets()).count();
         if (n > 32767) host::raise(host::errors::overflow);
         count = n;
     });
     for (int i = 1; i <= count; ++i) {
         std::shared_ptr<host::Worksheet> ws;
         std::u16string address;
-        step([&] { ws = deref(state.xlApp->worksheets()).item(i); });
+        step([&] { ws = deref(deref(state.xlApp).worksheets()).item(i); });
         step([&] { setStatus(form, analysing + deref(ws).name()); });
         step([&] { state.doEvents(); });
         step([&] { address = deref(deref(ws).usedRange()).address(); });
@@ -184,8 +184,8 @@ void countSelectedCells(AddinState& state, frmWC& form) {
     step([&] {
         // The part of the selection inside the used range; released as soon
         // as its address is read.
-        auto used = deref(state.xlApp->activeSheet()).asWorksheet()->usedRange();
-        auto common = state.xlApp->intersect(deref(state.xlApp->selection()), deref(used));
+        auto used = deref(deref(state.xlApp).activeSheet()).asWorksheet()->usedRange();
+        auto common = deref(state.xlApp).intersect(deref(deref(state.xlApp).selection()), deref(used));
         address = deref(common).address();
     });
     step([&] { setStatus(form, analysing + address); });
