@@ -62,7 +62,8 @@ public:
         : shapeCount_(shapeCount), limits_(limits) {}
 
     void start(std::string_view name, const char** attrs) override {
-        std::string_view parent = names_.empty() ? std::string_view() : std::string_view(names_.back());
+        // A copy: adding to names_ may move the strings.
+        std::string parent = names_.empty() ? std::string() : names_.back();
         names_.emplace_back(name);
         if (name == "pt" && parent == "ptLst" && !ptDepth_) {
             ptDepth_ = names_.size();
@@ -121,7 +122,8 @@ public:
     }
 
     void start(std::string_view name, const char** attrs) override {
-        std::string_view parent = names_.empty() ? std::string_view() : std::string_view(names_.back());
+        // A copy: adding to names_ may move the strings.
+        std::string parent = names_.empty() ? std::string() : names_.back();
         names_.emplace_back(name);
         size_t depth = names_.size();
         Frame& top = frames_.back();

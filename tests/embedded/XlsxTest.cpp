@@ -1,0 +1,615 @@
+#include "host/embedded/Xlsx.h"
+
+#include "host/Text.h"
+#include "host/embedded/A1.h"
+#include "host/embedded/XlsxRels.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+using namespace host::embedded;
+using host::ErrorValue;
+using host::Variant;
+namespace fs = std::filesystem;
+
+std::string fixture(const char* name) { return std::string(LEXITALLY_SOURCE_DIR "/tests/embedded/fixtures/") + name; }
+
+// A folder of its own per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("lexitally-xlsx-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+enum class Compression { Deflate, Store };
+
+void writeZip(const std::string& path, const Parts& parts, Compression compression = Compression::Deflate) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr) << error;
+    for (const auto& [name, data] : parts) {
+        zip_source_t* source = zip_source_buffer(z, data.data(), data.size(), 0);
+        zip_int64_t index = zip_file_add(z, name.c_str(), source, ZIP_FL_OVERWRITE);
+        ASSERT_GE(index, 0);
+        if (compression == Compression::Store) {
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        } else {
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+        }
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// Makes the zip directory (and the local header) declare another inflated
+// size for a part than it has.
+void declareSize(const std::string& path, const std::string& part, uint32_t size) {
+    std::string bytes = readFile(path);
+    auto put32 = [&](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    auto u16at = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                               << 8);
+    };
+    int patched = 0;
+    for (size_t i = 0; i + 46 < bytes.size(); ++i) {
+        if (bytes.compare(i, 4, "PK\x01\x02") == 0 && bytes.compare(i + 46, part.size(), part) == 0 &&
+            u16at(i + 28) == part.size()) {
+            put32(i + 24);
+            ++patched;
+        } else if (bytes.compare(i, 4, "PK\x03\x04") == 0 && bytes.compare(i + 30, part.size(), part) == 0 &&
+                   u16at(i + 26) == part.size()) {
+            put32(i + 22);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    writeFile(path, bytes);
+}
+
+const char* mainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* pkgNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+std::string workbookXml(int sheets = 1) {
+    std::string s = std::string("<workbook xmlns=\"") + mainNs + "\" xmlns:r=\"" + relNs + "\"><sheets>";
+    for (int i = 1; i <= sheets; ++i) {
+        s += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId" +
+             std::to_string(i) + "\"/>";
+    }
+    return s + "</sheets></workbook>";
+}
+
+std::string workbookRels(int sheets = 1) {
+    std::string s = std::string("<Relationships xmlns=\"") + pkgNs + "\">";
+    for (int i = 1; i <= sheets; ++i) {
+        s += "<Relationship Id=\"rId" + std::to_string(i) + "\" Type=\"" + relNs +
+             "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i) + ".xml\"/>";
+    }
+    s += "<Relationship Id=\"rIdS\" Type=\"" + std::string(relNs) + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    return s + "</Relationships>";
+}
+
+std::string worksheet(const std::string& rows, const std::string& after = "") {
+    return std::string("<worksheet xmlns=\"") + mainNs + "\" xmlns:r=\"" + relNs + "\"><sheetData>" + rows +
+           "</sheetData>" + after + "</worksheet>";
+}
+
+// A one-sheet workbook around the given worksheet XML and shared strings.
+Parts oneSheet(const std::string& sheetXml, const std::string& strings = "") {
+    Parts parts{{"xl/workbook.xml", workbookXml()},
+                {"xl/_rels/workbook.xml.rels", workbookRels()},
+                {"xl/worksheets/sheet1.xml", sheetXml}};
+    if (!strings.empty()) {
+        parts.push_back({"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNs + "\">" + strings + "</sst>"});
+    }
+    return parts;
+}
+
+std::string escaped(const std::u16string& text) {
+    std::string out;
+    for (char c : host::utf8(text)) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\v') {
+            out += "\\v";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// 17 'TextBox 1' "text"; 6 'Group' [members]
+std::string describe(const std::vector<ShapeModel>& shapes) {
+    std::string out;
+    for (const auto& s : shapes) {
+        if (!out.empty()) out += "; ";
+        out += std::to_string(s.type) + " '" + host::utf8(s.name) + "'";
+        if (s.hasText) out += " \"" + escaped(s.text) + "\"";
+        if (!s.items.empty()) out += " [" + describe(s.items) + "]";
+    }
+    return out;
+}
+
+struct CellCase {
+    const char16_t* ref;
+    Variant value;
+};
+
+struct SheetCase {
+    const char16_t* name;
+    SheetKind kind;
+    int visible;
+    const char16_t* used;        // UsedRange's address
+    const char16_t* selection;   // "" when none was saved
+    std::vector<CellCase> cells; // every cell with a value
+    std::string shapes;
+};
+
+struct BookCase {
+    const char* file;
+    size_t activeSheet;
+    std::vector<SheetCase> sheets;
+};
+
+const SheetKind WS = SheetKind::Worksheet;
+const SheetKind CH = SheetKind::Chart;
+
+std::vector<BookCase> bookCases() {
+    return {
+        {"openpyxl.xlsx",
+         1,
+         {
+             {u"Intro", WS, -1, u"$A$1", u"$A$1", {{u"A1", u"Hello world"}}, ""},
+             // C5 holds a formula without a cached value: used, but empty.
+             {u"Data",
+              WS,
+              -1,
+              u"$A$1:$C$5",
+              u"$A$1:$B$2,$D$4",
+              {{u"A1", u"Name"},
+               {u"B1", u"Count"},
+               {u"A2", u"\u00c4pfel und Birnen"},
+               {u"B2", 3.0},
+               {u"A3", true},
+               {u"B3", 2.5},
+               {u"A4", u"Name"}},
+              ""},
+             {u"Hidden", WS, 0, u"$A$1", u"$A$1", {{u"A1", u"secret"}}, ""},
+             {u"VeryHidden", WS, 2, u"$B$2", u"$A$1", {{u"B2", u"very"}}, ""},
+             {u"Chart1", CH, -1, u"$A$1", u"", {}, ""},
+         }},
+        {"libreoffice.xlsx",
+         0,
+         {
+             {u"Texts",
+              WS,
+              -1,
+              u"$A$1:$C$3",
+              u"$A$1",
+              {{u"A1", u"plain words"},
+               {u"B1", u"rich bold text"},
+               {u"C1", 42.0},
+               {u"A2", 1.0},
+               {u"B2", ErrorValue::Value},
+               {u"A3", u"line one\nline two"}},
+              "1 'Box one' \"Shape text\\nsecond paragraph\"; 17 'Frame two' \"Text box words\"; "
+              "6 'Pair' [1 'Left' \"left side\"; 1 'Right']"},
+             {u"Hidden", WS, 0, u"$A$1", u"$A$1", {{u"A1", u"plain words"}}, ""},
+         }},
+        {"gnumeric.xlsx",
+         0,
+         {
+             // Indented XML: the whitespace between elements is no text.
+             {u"Texts",
+              WS,
+              -1,
+              u"$A$1:$C$3",
+              u"$A$1",
+              {{u"A1", u"plain words"},
+               {u"B1", u"rich bold text"},
+               {u"C1", 42.0},
+               {u"A2", 1.0},
+               {u"B2", u""},
+               {u"A3", u"line one\nline two"}},
+              "1 'Frame two' \"Text box words\"; 1 'Box one' \"Shape text\\nsecond paragraph\""},
+             {u"Hidden", WS, -1, u"$A$1", u"$A$1", {{u"A1", u"plain words"}}, ""},
+         }},
+        {"excel_layout.xlsx",
+         1,
+         {
+             // The selection of the active pane; cells without r follow the
+             // previous one; style-only cells (H1, Z9) extend the used range.
+             {u"Cells",
+              WS,
+              -1,
+              u"$A$1:$Z$9",
+              u"$C$3:$D$4,$F$6",
+              {{u"A1", u"plain shared"},
+               {u"B1", u"inline runs"},
+               {u"C1", u"formula"},
+               {u"D1", ErrorValue::Div0},
+               {u"E1", false},
+               {u"F1", 2.0},
+               {u"I1", ErrorValue::NA},
+               {u"J1", u"rich run \u6f22\u5b57"},
+               {u"K1", u"line\rbreak and _x0041_ kept"},
+               {u"L1", u""},
+               {u"A2", -1500.0},
+               {u"B2", 7.0},
+               {u"C2", u"2024-02-29T00:00:00"},
+               {u"C5", true},
+               {u"D5", 0.25},
+               {u"A7", ErrorValue::Ref},
+               {u"B7", u"plain shared"}},
+              ""},
+             {u"Shapes",
+              WS,
+              -1,
+              u"$A$1",
+              u"",
+              {},
+              "17 'TextBox 1' \"first para\\vafter break\\nfield\\n\"; 1 'Rectangle 2' \"shape words\"; 1 'Oval 3'; "
+              "6 'Group 4' [1 'Inner box' \"inside group\"; 6 'Group 5' [13 'Picture 6'; 17 'Deep box' \"deep\"]]; "
+              "13 'Picture 7'; 3 'Chart 8'; "
+              "24 'Diagram 9' [1 '' \"first node\"; 1 '' \"second\\nnode\"; 1 '' \"\"]; "
+              "1 'Straight Connector 10'; 1 'Choice shape' \"chosen\"; 13 'Ink fallback'; 24 'Diagram lost'"},
+             {u"Graph", CH, 2, u"$A$1", u"", {}, ""},
+         }},
+        {"sheetjs.xlsx",
+         0,
+         {
+             {u"Sheet1",
+              WS,
+              -1,
+              u"$A$1:$C$2",
+              u"",
+              {{u"A1", u"hello sheet"},
+               {u"B1", u" padded "},
+               {u"C1", u"hello sheet"},
+               {u"A2", 12.5},
+               {u"B2", true},
+               {u"C2", ErrorValue::NA}},
+              ""},
+             {u"Empty", WS, -1, u"$A$1", u"", {}, ""},
+         }},
+        {"strict.xlsx", 0, {{u"Strict", WS, -1, u"$B$3", u"", {{u"B3", u"strict text"}}, ""}}},
+    };
+}
+
+TEST(Xlsx, ReadsWhatEachWriterWrites) {
+    for (const auto& bookCase : bookCases()) {
+        SCOPED_TRACE(bookCase.file);
+        auto book = readXlsx(fixture(bookCase.file));
+        EXPECT_EQ(book->name, host::utf16(bookCase.file));
+        EXPECT_EQ(book->activeSheet, bookCase.activeSheet);
+        ASSERT_EQ(book->sheets.size(), bookCase.sheets.size());
+        for (size_t i = 0; i < bookCase.sheets.size(); ++i) {
+            const SheetCase& want = bookCase.sheets[i];
+            const SheetModel& sheet = *book->sheets[i];
+            SCOPED_TRACE(host::utf8(want.name));
+            EXPECT_EQ(sheet.name, want.name);
+            EXPECT_EQ(sheet.kind, want.kind);
+            EXPECT_EQ(sheet.visible, want.visible);
+            EXPECT_EQ(absoluteAddress(sheet.usedRange()), want.used);
+            EXPECT_EQ(absoluteAddress(sheet.selection), want.selection);
+            EXPECT_EQ(sheet.cells.size(), want.cells.size());
+            for (const auto& c : want.cells) {
+                auto at = parseArea(c.ref);
+                ASSERT_TRUE(at);
+                const Cell* cell = sheet.find(at->row1, at->col1);
+                ASSERT_NE(cell, nullptr) << host::utf8(c.ref);
+                EXPECT_EQ(book->value(*cell), c.value) << host::utf8(c.ref);
+            }
+            EXPECT_TRUE(std::is_sorted(sheet.cells.begin(), sheet.cells.end(), [](const Cell& a, const Cell& b) {
+                return a.row < b.row || (a.row == b.row && a.col < b.col);
+            }));
+            EXPECT_EQ(describe(sheet.shapes), want.shapes);
+        }
+    }
+}
+
+TEST(Xlsx, SharedStringsAreStoredOnce) {
+    auto book = readXlsx(fixture("sheetjs.xlsx"));
+    EXPECT_EQ(book->texts.size(), 2u);
+    const SheetModel& sheet = *book->sheets[0];
+    EXPECT_EQ(sheet.find(1, 1)->text, sheet.find(1, 3)->text);
+}
+
+struct BadCase {
+    const char* what;
+    Parts parts;
+    const char* message; // a fragment of XlsxError's message
+    XlsxLimits limits = {};
+};
+
+std::vector<BadCase> badCases() {
+    const std::string one = "<si><t>only</t></si>";
+    XlsxLimits twoCells;
+    twoCells.maxCells = 2;
+    XlsxLimits oneSheetOnly;
+    oneSheetOnly.maxSheets = 1;
+    XlsxLimits tinyTotal;
+    tinyTotal.maxTotalBytes = 100;
+    XlsxLimits oneShape;
+    oneShape.maxShapes = 1;
+
+    auto withDrawing = [](const std::string& drawing) {
+        Parts parts = oneSheet(worksheet("", "<drawing r:id=\"rId1\"/>"));
+        parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                         std::string("<Relationships xmlns=\"") + pkgNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                             relNs + "/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+        parts.push_back({"xl/drawings/drawing1.xml", drawing});
+        return parts;
+    };
+    std::string nested;
+    for (int i = 0; i < 100; ++i)
+        nested += "<xdr:grpSp>";
+    for (int i = 0; i < 100; ++i)
+        nested += "</xdr:grpSp>";
+    const std::string wsDr = "<xdr:wsDr xmlns:xdr=\"x\"><xdr:absoluteAnchor>";
+    const std::string twoShapes = wsDr + "<xdr:sp/><xdr:sp/></xdr:absoluteAnchor></xdr:wsDr>";
+
+    Parts missingSheetRel = oneSheet(worksheet(""));
+    missingSheetRel[1].second = std::string("<Relationships xmlns=\"") + pkgNs + "\"/>";
+    Parts missingSheetPart = oneSheet(worksheet(""));
+    missingSheetPart.pop_back();
+    Parts binary = {{"_rels/.rels", std::string("<Relationships xmlns=\"") + pkgNs +
+                                        "\"><Relationship Id=\"r\" Type=\"" + relNs +
+                                        "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+                    {"xl/workbook.bin", "\x83\x01"}};
+    Parts twoSheets = {{"xl/workbook.xml", workbookXml(2)},
+                       {"xl/_rels/workbook.xml.rels", workbookRels(2)},
+                       {"xl/worksheets/sheet1.xml", worksheet("")},
+                       {"xl/worksheets/sheet2.xml", worksheet("")}};
+
+    return {
+        {"no workbook part", {{"hello.txt", "hello"}}, "missing part xl/workbook.xml"},
+        {"truncated workbook XML",
+         {{"xl/workbook.xml", "<workbook><sheets>"}},
+         "malformed XML in xl/workbook.xml at line 1"},
+        {"mismatched tag", oneSheet(worksheet("\n<row r=\"1\">\n<c r=\"A1\"><v>1</v></row>")),
+         "malformed XML in xl/worksheets/sheet1.xml at line 3: mismatched tag"},
+        {"invalid UTF-8", oneSheet(worksheet("<row><c t=\"inlineStr\"><is><t>\xff</t></is></c></row>")),
+         "malformed XML in xl/worksheets/sheet1.xml"},
+        {"entity declarations", oneSheet("<!DOCTYPE worksheet [<!ENTITY a \"aaaa\">]>" + worksheet("")),
+         "a DTD is not allowed"},
+        {"binary workbook", binary, "binary workbooks (.xlsb) are not supported"},
+        {"sheet without relationship", missingSheetRel, "sheet 'S1' has no part"},
+        {"missing worksheet part", missingSheetPart, "missing part xl/worksheets/sheet1.xml"},
+        {"column and row far beyond the sheet", oneSheet(worksheet("<row><c r=\"ZZZZ99999999\"><v>1</v></c></row>")),
+         "cell reference 'ZZZZ99999999' out of range"},
+        {"column beyond XFD", oneSheet(worksheet("<row><c r=\"XFE1\"><v>1</v></c></row>")), "'XFE1' out of range"},
+        {"row zero", oneSheet(worksheet("<row><c r=\"A0\"><v>1</v></c></row>")), "'A0' out of range"},
+        {"digits before letters", oneSheet(worksheet("<row><c r=\"1A\"><v>1</v></c></row>")),
+         "bad cell reference '1A'"},
+        {"row number beyond the sheet", oneSheet(worksheet("<row r=\"1048577\"/>")),
+         "row number '1048577' out of range"},
+        {"negative row number", oneSheet(worksheet("<row r=\"-1\"/>")), "row number '-1' out of range"},
+        {"huge row number", oneSheet(worksheet("<row r=\"99999999999999999999999\"/>")), "out of range"},
+        {"cells without r past XFD", oneSheet(worksheet("<row><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>")),
+         "more than 16384 columns"},
+        {"rows without r past the last row", oneSheet(worksheet("<row r=\"1048576\"/><row/>")),
+         "more than 1048576 rows"},
+        {"shared string index beyond the table",
+         oneSheet(worksheet("<row><c r=\"B2\" t=\"s\"><v>5</v></c></row>"), one),
+         "sheet 'S1': shared string index 5 out of range (1 strings) in cell B2"},
+        {"shared string without a table", oneSheet(worksheet("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>")),
+         "shared string index 0 out of range (0 strings)"},
+        {"shared string index not a number", oneSheet(worksheet("<row><c r=\"A1\" t=\"s\"><v>x</v></c></row>"), one),
+         "bad shared string index 'x' in cell A1"},
+        {"number that is no number", oneSheet(worksheet("<row><c r=\"C3\"><v>12abc</v></c></row>")),
+         "bad number '12abc' in cell C3"},
+        {"number beyond double", oneSheet(worksheet("<row><c r=\"A1\"><v>1e999</v></c></row>")), "bad number '1e999'"},
+        {"infinite number", oneSheet(worksheet("<row><c r=\"A1\"><v>inf</v></c></row>")), "bad number 'inf'"},
+        {"bad Boolean", oneSheet(worksheet("<row><c r=\"A1\" t=\"b\"><v>2</v></c></row>")), "bad Boolean '2'"},
+        {"unknown cell type", oneSheet(worksheet("<row><c r=\"A1\" t=\"q\"><v>1</v></c></row>")),
+         "unknown cell type 'q'"},
+        {"too many cells", oneSheet(worksheet("<row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>")),
+         "too many cells (more than 2)", twoCells},
+        {"too many sheets", twoSheets, "too many sheets (more than 1)", oneSheetOnly},
+        {"too many bytes in total", oneSheet(worksheet(std::string(200, ' '))), "inflates beyond 100 bytes in total",
+         tinyTotal},
+        {"shapes nested too deeply", withDrawing(wsDr + nested + "</xdr:absoluteAnchor></xdr:wsDr>"),
+         "shapes nested too deeply in xl/drawings/drawing1.xml"},
+        {"too many shapes", withDrawing(twoShapes), "too many shapes (more than 1)", oneShape},
+        {"malformed drawing", withDrawing(wsDr + "<xdr:sp>"), "malformed XML in xl/drawings/drawing1.xml"},
+    };
+}
+
+TEST(Xlsx, BadWorkbooksGiveOneLineErrors) {
+    TempDir dir;
+    for (const auto& c : badCases()) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.file("bad.xlsx");
+        writeZip(path, c.parts);
+        try {
+            readXlsx(path, c.limits);
+            ADD_FAILURE() << "no error";
+        } catch (const XlsxError& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            EXPECT_EQ(message.find(path), std::string::npos) << message;
+        }
+    }
+}
+
+void expectError(const std::string& path, const std::string& fragment, const XlsxLimits& limits = {}) {
+    try {
+        readXlsx(path, limits);
+        ADD_FAILURE() << "no error for " << fragment;
+    } catch (const XlsxError& e) {
+        EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+}
+
+TEST(Xlsx, FilesThatAreNoZipArchives) {
+    TempDir dir;
+    const std::pair<const char*, std::string> cases[] = {
+        {"text.xlsx", "just some text, not an archive"},
+        {"empty.xlsx", ""},
+        // The signature of the old binary format.
+        {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(dir.file(name), bytes);
+        expectError(dir.file(name), "not a zip archive (is it an .xlsx workbook?)");
+    }
+    // A workbook cut short loses the zip directory at its end.
+    std::string whole = readFile(fixture("sheetjs.xlsx"));
+    writeFile(dir.file("cut.xlsx"), whole.substr(0, whole.size() / 2));
+    expectError(dir.file("cut.xlsx"), "not a zip archive");
+    expectError(dir.file("absent.xlsx"), "file not found");
+}
+
+TEST(Xlsx, DamagedPartDataIsAnError) {
+    TempDir dir;
+    std::string path = dir.file("crc.xlsx");
+    writeZip(path, oneSheet(worksheet("<row><c r=\"A1\" t=\"inlineStr\"><is><t>Alpha</t></is></c></row>")),
+             Compression::Store);
+    std::string bytes = readFile(path);
+    auto at = bytes.find("Alpha");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'B'; // still well-formed XML, but the CRC no longer matches
+    writeFile(path, bytes);
+    expectError(path, "damaged zip archive: part xl/worksheets/sheet1.xml");
+}
+
+// 8 MiB of spaces deflate about 1027 to 1, near deflate's limit: a part like
+// this is refused on its declared sizes before anything is inflated.
+std::string spaceSheet() { return worksheet(std::string(8u << 20, ' ')); }
+
+TEST(Xlsx, ZipBombsAreRefused) {
+    TempDir dir;
+    std::string path = dir.file("bomb.xlsx");
+    writeZip(path, oneSheet(spaceSheet()));
+    expectError(path, "part xl/worksheets/sheet1.xml: compression ratio too high (zip bomb?)");
+
+    // Declared as 3 GB: refused from the directory alone.
+    declareSize(path, "xl/worksheets/sheet1.xml", 3'000'000'000u);
+    expectError(path, "part xl/worksheets/sheet1.xml inflates beyond 2 GiB");
+
+    // Declared small, the lie shows while inflating.
+    declareSize(path, "xl/worksheets/sheet1.xml", 100);
+    XlsxLimits limits;
+    limits.maxPartBytes = 1u << 20;
+    expectError(path, "part xl/worksheets/sheet1.xml inflates beyond 1 MiB", limits);
+    expectError(path, "compression ratio too high (zip bomb?)");
+}
+
+TEST(Xlsx, EncryptedArchivesAreRefused) {
+    TempDir dir;
+    std::string path = dir.file("locked.xlsx");
+    Parts parts = oneSheet(worksheet(""));
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    bool encrypted = true;
+    for (const auto& [name, data] : parts) {
+        zip_int64_t index = zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), 0);
+        if (zip_file_set_encryption(z, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "secret") != 0) {
+            encrypted = false;
+        }
+    }
+    ASSERT_EQ(zip_close(z), 0);
+    if (!encrypted) GTEST_SKIP() << "this libzip cannot encrypt";
+    expectError(path, "is encrypted (password-protected archives are not supported)");
+}
+
+// Enough XML for several threads, and texts that cross the 64 KiB chunks.
+TEST(Xlsx, LargeWorkbookReadsTheSameOnEveryThread) {
+    TempDir dir;
+    const int sheets = 3, rows = 20000;
+    std::string strings;
+    for (int i = 0; i < rows; ++i)
+        strings += "<si><t>shared_x0020_" + std::to_string(i) + "</t></si>";
+    Parts parts = {{"xl/workbook.xml", workbookXml(sheets)},
+                   {"xl/_rels/workbook.xml.rels", workbookRels(sheets)},
+                   {"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNs + "\">" + strings + "</sst>"}};
+    for (int s = 1; s <= sheets; ++s) {
+        std::string data;
+        for (int r = 1; r <= rows; ++r) {
+            std::string n = std::to_string(r);
+            data += "<row r=\"" + n + "\"><c t=\"s\"><v>" + std::to_string(rows - r) +
+                    "</v></c><c t=\"inlineStr\"><is><t>inline " + std::to_string(s) + "_x002D_" + n +
+                    "</t></is></c><c><v>" + n + ".5</v></c><c t=\"b\"><v>" + std::to_string(r % 2) + "</v></c></row>";
+        }
+        parts.push_back({"xl/worksheets/sheet" + std::to_string(s) + ".xml", worksheet(data)});
+    }
+    std::string path = dir.file("large.xlsx");
+    writeZip(path, parts);
+
+    auto book = readXlsx(path);
+    ASSERT_EQ(book->sheets.size(), size_t(sheets));
+    EXPECT_EQ(book->texts.size(), size_t(rows + sheets * rows));
+    for (int s = 1; s <= sheets; ++s) {
+        const SheetModel& sheet = *book->sheets[s - 1];
+        ASSERT_EQ(sheet.cells.size(), size_t(4 * rows));
+        EXPECT_EQ(absoluteAddress(sheet.usedRange()), u"$A$1:$D$20000");
+        for (int r : {1, 2, 9999, rows}) {
+            std::string n = std::to_string(r);
+            EXPECT_EQ(book->value(*sheet.find(r, 1)), Variant(host::utf16("shared " + std::to_string(rows - r))));
+            EXPECT_EQ(book->value(*sheet.find(r, 2)), Variant(host::utf16("inline " + std::to_string(s) + "-" + n)));
+            EXPECT_EQ(book->value(*sheet.find(r, 3)), Variant(r + 0.5));
+            EXPECT_EQ(book->value(*sheet.find(r, 4)), Variant(r % 2 == 1));
+        }
+    }
+    // A failure in any one part fails the whole workbook.
+    parts[4].second = worksheet("<row><c r=\"A1\" t=\"s\"><v>" + std::to_string(rows) + "</v></c></row>");
+    writeZip(path, parts);
+    expectError(path, "sheet 'S2': shared string index 20000 out of range (20000 strings) in cell A1");
+}
+
+TEST(Xlsx, RelationshipTargetsResolveAgainstTheSourceFolder) {
+    using host::embedded::xlsx::resolveTarget;
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"xl/workbook.xml", "worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"xl/workbook.xml", "/xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"xl/worksheets/sheet1.xml", "../drawings/drawing1.xml", "xl/drawings/drawing1.xml"},
+        {"xl/workbook.xml", "./worksheets/../worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
+        {"", "xl/workbook.xml", "xl/workbook.xml"},
+        {"xl/workbook.xml", "worksheets/sheet%201.xml", "xl/worksheets/sheet 1.xml"},
+        {"xl/workbook.xml", "worksheets\\sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"xl/workbook.xml", "../../outside.xml", ""},
+    };
+    for (const auto& [source, target, part] : cases)
+        EXPECT_EQ(resolveTarget(source, target), part) << target;
+}
+
+} // namespace
