@@ -49,6 +49,8 @@ struct PassCase {
     std::optional<std::u16string> firstStatus = {};
 };
 
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.what; }
+
 const PassCase passCases[] = {
     {"empty worksheet",
      [] { return BookBuilder().worksheet(u"Sheet1").build(); },

@@ -41,7 +41,7 @@ const Design designCaptions[] = {
 void expectDesignState(addin::frmWC& form) {
     EXPECT_EQ(form.caption(), u"Word Count - Statistics");
     for (const Design& d : designCaptions)
-        EXPECT_EQ(form.control(d.control).caption, d.caption) << "control";
+        EXPECT_EQ(form.control(d.control).caption, d.caption) << testing::PrintToString(std::u16string(d.control));
     EXPECT_TRUE(form.optActiveSheet.value);
     EXPECT_FALSE(form.optActiveWorkbook.value);
     EXPECT_FALSE(form.optSelectedCells.value);
