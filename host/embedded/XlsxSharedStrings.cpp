@@ -49,13 +49,16 @@ public:
 
 private:
     void reserve(const char** attrs) {
-        const char* hint = attribute(attrs, "uniqueCount");
-        if (!hint) hint = attribute(attrs, "count");
+        const char* unique = attribute(attrs, "uniqueCount");
         uint64_t n = 0;
-        if (hint) std::from_chars(hint, hint + std::strlen(hint), n);
-        // The hint is only a hint: never more than the part could hold.
-        n = std::min<uint64_t>({n, partSize_ / 8, 1u << 24});
-        texts_.reserve(n, std::min<uint64_t>(partSize_ / 4, 1u << 28));
+        if (unique) std::from_chars(unique, unique + std::strlen(unique), n);
+        // The count is only a hint: never more than the part could hold.
+        n = std::min<uint64_t>({n, partSize_ / 16, 1u << 24});
+        // Each <si><t></t></si> takes 16 bytes of markup and every UTF-16
+        // unit at least one byte, so this is a bound that plain tables meet
+        // closely; without a count, guess.
+        uint64_t units = unique ? partSize_ - 16 * n : partSize_ / 2;
+        texts_.reserve(static_cast<size_t>(n), static_cast<size_t>(std::min<uint64_t>(units, 1u << 28)));
     }
 
     TextPool& texts_;

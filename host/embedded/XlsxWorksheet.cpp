@@ -248,7 +248,8 @@ private:
             if (!result.hasShared || index > result.maxShared) {
                 result.hasShared = true;
                 result.maxShared = index;
-                result.maxSharedCell = cellName(cellRow_, col_);
+                result.maxSharedRow = cellRow_;
+                result.maxSharedCol = col_;
             }
             cell.kind = CellKind::Text;
             cell.text = static_cast<uint32_t>(index);
@@ -354,7 +355,7 @@ void linkWorksheet(WorksheetResult& result, SheetModel& sheet, const SharedStrin
     if (result.hasShared && result.maxShared >= strings.count) {
         throw XlsxError("sheet " + excerpt(utf8(sheet.name)) + ": shared string index " +
                         std::to_string(result.maxShared) + " out of range (" + std::to_string(strings.count) +
-                        " strings) in cell " + result.maxSharedCell);
+                        " strings) in cell " + cellName(result.maxSharedRow, result.maxSharedCol));
     }
     // Shared string i is text i; the sheet's own texts go after everything so far.
     auto base = static_cast<uint32_t>(texts.size());

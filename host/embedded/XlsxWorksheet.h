@@ -21,7 +21,7 @@ struct WorksheetResult {
     std::vector<size_t> ownTexts;
     bool hasShared = false;
     uint64_t maxShared = 0; // the highest shared string index, and where
-    std::string maxSharedCell;
+    uint32_t maxSharedRow = 0, maxSharedCol = 0;
 };
 
 // Fills sheet's cells (unsorted), used range and selection; cellCount is the
