@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     int status;
     std::string out, err;
 };
@@ -26,13 +26,13 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-Run lexitally(const std::string& args) {
+Outcome lexitally(const std::string& args) {
     fs::path dir = fs::temp_directory_path() / ("lexitally-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string cmd = std::string("cd '") + LEXITALLY_SOURCE_DIR + "' && '" + LEXITALLY_BINARY + "' " + args + " >'" +
                       (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
     int raw = std::system(cmd.c_str());
-    Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+    Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
     fs::remove_all(dir);
     return r;
 }
@@ -64,7 +64,7 @@ const Expected figures[] = {
 TEST(CountCommand, PrintsTheFiguresOfEachMode) {
     for (const auto& e : figures) {
         SCOPED_TRACE(e.args);
-        Run r = lexitally(std::string("count --json ") + e.args);
+        Outcome r = lexitally(std::string("count --json ") + e.args);
         ASSERT_EQ(r.status, 0) << r.err;
         auto j = nlohmann::json::parse(r.out);
         EXPECT_EQ(j["words"], e.words);
@@ -76,7 +76,7 @@ TEST(CountCommand, PrintsTheFiguresOfEachMode) {
 }
 
 TEST(CountCommand, PlainOutputShowsTheWindowsCaptionsAndFigures) {
-    Run r = lexitally("count examples/quote.xlsx");
+    Outcome r = lexitally("count examples/quote.xlsx");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("examples/quote.xlsx (all-sheets) - Word Count - Statistics"), std::string::npos) << r.out;
     for (const char* line : {"Words :                    56", "Characters (no spaces) :   274",
@@ -88,7 +88,7 @@ TEST(CountCommand, PlainOutputShowsTheWindowsCaptionsAndFigures) {
 }
 
 TEST(CountCommand, SeveralFilesGiveAnArrayThenTheTotal) {
-    Run r = lexitally("count --json examples/quote.xlsx examples/report.xlsx");
+    Outcome r = lexitally("count --json examples/quote.xlsx examples/report.xlsx");
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream in(r.out);
     nlohmann::json files, total;
@@ -104,7 +104,7 @@ TEST(CountCommand, SeveralFilesGiveAnArrayThenTheTotal) {
     EXPECT_EQ(total["sheetsVisible"], 6);
     EXPECT_EQ(total["sheetsHidden"], 1);
 
-    Run plain = lexitally("count examples/quote.xlsx examples/report.xlsx");
+    Outcome plain = lexitally("count examples/quote.xlsx examples/report.xlsx");
     EXPECT_NE(plain.out.find("Total (2 files)"), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("Words :                    77"), std::string::npos) << plain.out;
 }
@@ -112,7 +112,7 @@ TEST(CountCommand, SeveralFilesGiveAnArrayThenTheTotal) {
 TEST(CountCommand, AnUnreadableFileIsReportedAndTheOthersStillCount) {
     fs::path bad = fs::temp_directory_path() / "lexitally-not-a-workbook.xlsx";
     std::ofstream(bad) << "this is not a zip archive";
-    Run r = lexitally("count --json '" + bad.string() + "' examples/report.xlsx missing-file.xlsx");
+    Outcome r = lexitally("count --json '" + bad.string() + "' examples/report.xlsx missing-file.xlsx");
     fs::remove(bad);
     EXPECT_EQ(r.status, 1);
     auto j = nlohmann::json::parse(r.out);
@@ -135,7 +135,7 @@ TEST(CountCommand, BadUsageExitsWithTwo) {
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
-        Run r = lexitally(args);
+        Outcome r = lexitally(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err, "");
         EXPECT_EQ(r.out, "");
@@ -143,7 +143,7 @@ TEST(CountCommand, BadUsageExitsWithTwo) {
 }
 
 TEST(CountCommand, AMissingSheetIsAnErrorOfThatFile) {
-    Run r = lexitally("count --sheet Nowhere examples/quote.xlsx");
+    Outcome r = lexitally("count --sheet Nowhere examples/quote.xlsx");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no sheet named 'Nowhere'"), std::string::npos) << r.err;
 }
