@@ -179,12 +179,18 @@ void appendUtf16(std::u16string& out, std::string_view in, bool unescape) {
 
 std::string excerpt(std::string_view text) {
     constexpr size_t maxShown = 40;
+    size_t shown = text.size();
+    if (shown > maxShown) {
+        shown = maxShown;
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
+            --shown; // whole characters
+    }
     std::string out = "'";
-    for (size_t i = 0; i < text.size() && i < maxShown; ++i) {
+    for (size_t i = 0; i < shown; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         out += c < 0x20 || c == 0x7F ? '?' : char(c);
     }
-    if (text.size() > maxShown) out += "...";
+    if (shown < text.size()) out += "...";
     return out + "'";
 }
 

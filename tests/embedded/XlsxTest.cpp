@@ -353,7 +353,7 @@ TEST(Xlsx, SharedStringsAreStoredOnce) {
 struct BadCase {
     const char* what;
     Parts parts;
-    const char* message; // a fragment of XlsxError's message
+    std::string message; // a fragment of XlsxError's message
     XlsxLimits limits = {};
 };
 
@@ -435,6 +435,9 @@ std::vector<BadCase> badCases() {
         {"number that is no number", oneSheet(worksheet("<row><c r=\"C3\"><v>12abc</v></c></row>")),
          "bad number '12abc' in cell C3"},
         {"number beyond double", oneSheet(worksheet("<row><c r=\"A1\"><v>1e999</v></c></row>")), "bad number '1e999'"},
+        {"long bad value, shown shortened",
+         oneSheet(worksheet("<row><c r=\"A1\"><v>1" + std::string(99, 'x') + "</v></c></row>")),
+         "bad number '1" + std::string(39, 'x') + "...' in cell A1"},
         {"infinite number", oneSheet(worksheet("<row><c r=\"A1\"><v>inf</v></c></row>")), "bad number 'inf'"},
         {"bad Boolean", oneSheet(worksheet("<row><c r=\"A1\" t=\"b\"><v>2</v></c></row>")), "bad Boolean '2'"},
         {"unknown cell type", oneSheet(worksheet("<row><c r=\"A1\" t=\"q\"><v>1</v></c></row>")),
