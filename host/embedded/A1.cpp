@@ -94,20 +94,43 @@ std::optional<std::vector<Area>> parseAreas(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+void appendNumber(std::u16string& out, uint32_t n) {
+    std::string digits = std::to_string(n);
+    out.append(digits.begin(), digits.end());
+}
+
+void appendCorner(std::u16string& out, uint32_t row, uint32_t col) {
+    out += u'$';
+    out += columnName(col);
+    out += u'$';
+    appendNumber(out, row);
+}
+
+} // namespace
+
 std::u16string absoluteAddress(const Area& a) {
-    auto corner = [](uint32_t r, uint32_t c) {
-        std::u16string s = u"$" + columnName(c) + u"$";
-        std::string digits = std::to_string(r);
-        s.append(digits.begin(), digits.end());
-        return s;
-    };
-    if (a.row1 == a.row2 && a.col1 == a.col2) return corner(a.row1, a.col1);
-    if (a.row1 == 1 && a.row2 == maxRows) return u"$" + columnName(a.col1) + u":$" + columnName(a.col2);
-    if (a.col1 == 1 && a.col2 == maxCols) {
-        std::string r1 = std::to_string(a.row1), r2 = std::to_string(a.row2);
-        return u"$" + std::u16string(r1.begin(), r1.end()) + u":$" + std::u16string(r2.begin(), r2.end());
+    std::u16string out;
+    if (a.row1 == a.row2 && a.col1 == a.col2) {
+        appendCorner(out, a.row1, a.col1);
+    } else if (a.row1 == 1 && a.row2 == maxRows) {
+        out += u'$';
+        out += columnName(a.col1);
+        out += u":$";
+        out += columnName(a.col2);
+    } else if (a.col1 == 1 && a.col2 == maxCols) {
+        out += u'$';
+        appendNumber(out, a.row1);
+        out += u":$";
+        appendNumber(out, a.row2);
+    } else {
+        appendCorner(out, a.row1, a.col1);
+        out += u':';
+        appendCorner(out, a.row2, a.col2);
     }
-    return corner(a.row1, a.col1) + u":" + corner(a.row2, a.col2);
+    return out;
 }
 
 std::u16string absoluteAddress(const std::vector<Area>& areas) {
