@@ -15,7 +15,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <thread>
 
 namespace host::embedded {
@@ -116,8 +115,8 @@ void runTasks(const std::vector<uint64_t>& sizes, const std::function<void(size_
                     // Could not open the file again: the other threads take the tasks.
                 }
             });
-        } catch (const std::system_error&) {
-            break;
+        } catch (...) {
+            break; // fewer threads then; the running ones must still be joined
         }
     }
     work(package);
@@ -148,9 +147,12 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
     if (!package.has(workbookPart)) throw XlsxError("missing part " + workbookPart);
 
     auto book = std::make_shared<WorkbookModel>();
+    // Names as Excel's Workbook.Name and Workbook.Path give them: the file, its folder.
     std::filesystem::path file(path);
-    book->name = file.filename().u16string();
-    book->path = std::filesystem::absolute(file).parent_path().u16string();
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(file, ec);
+    book->name = utf16(file.filename().string());
+    book->path = utf16((ec ? file : full).parent_path().string());
 
     WorkbookHandler workbook(limits.maxSheets);
     parsePart(package, workbookPart, workbook);

@@ -67,13 +67,17 @@ public:
             case 6:
                 if (!inInline_) break;
                 if (name == "t") {
+                    value_.clear();
                     wantText = true;
                 } else if (name == "r") {
                     inRun_ = true;
                 }
                 break;
             case 7:
-                if (inRun_ && name == "t") wantText = true;
+                if (inRun_ && name == "t") {
+                    value_.clear();
+                    wantText = true;
+                }
                 break;
             }
             return;
