@@ -1,8 +1,11 @@
 #include "host/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 
 namespace host {
 
@@ -12,6 +15,68 @@ size_t copyAscii(const char* from, size_t n, char16_t* out) {
     for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<char16_t>(from[i]);
     return n;
+}
+
+// to_chars' scientific form "d.ddde+XX": its digits and exponent.
+int splitScientific(const char* p, const char* end, char* digits, size_t& count) {
+    count = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.') digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
+    return exponent;
+}
+
+// n > 0 rounded to 15 significant digits; returns the decimal exponent.
+//
+// The shortest digits that read back as n come fast. With at most 15 of them
+// they are n rounded to 15 (a double lies closer to them than half a unit of
+// the 15th digit). With 16 or 17, rounding them at the 15th gives what
+// rounding n gives, since no midpoint between 15-digit values lies between n
+// and them, unless they are that midpoint: 16 digits ending in 5. That case,
+// and subnormals (whose spacing is coarser), take the slower exact rounding.
+int roundedDigits(double n, char* digits, size_t& count) {
+    // Most numbers with a fraction have few digits (12.5, 3.14159). Scaled to
+    // 15 digits and rounded they read back exactly, and a 15-digit decimal
+    // that reads back as n is n rounded to 15 digits.
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double bounds[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2, 1e3,
+                                        1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14};
+    if (n >= bounds[0] && n < 1e15) {
+        int exponent = static_cast<int>(std::upper_bound(std::begin(bounds), std::end(bounds), n) - bounds) - 9;
+        double scaled = n * powers[14 - exponent];
+        uint64_t m = static_cast<uint64_t>(scaled + 0.5);
+        if (m >= 100000000000000u && m < 1000000000000000u && static_cast<double>(m) / powers[14 - exponent] == n) {
+            for (size_t k = 15; k-- > 0; m /= 10)
+                digits[k] = static_cast<char>('0' + m % 10);
+            count = 15;
+            return exponent;
+        }
+    }
+    char buf[40];
+    if (n >= std::numeric_limits<double>::min()) {
+        auto r = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+        int exponent = splitScientific(buf, r.ptr, digits, count);
+        if (count <= 15) return exponent;
+        if (count == 17 || digits[15] != '5') {
+            bool up = digits[15] >= '5';
+            count = 15;
+            if (!up) return exponent;
+            size_t k = 15;
+            while (k > 0 && digits[k - 1] == '9')
+                digits[--k] = '0';
+            if (k > 0) {
+                ++digits[k - 1];
+                return exponent;
+            }
+            digits[0] = '1';
+            return exponent + 1;
+        }
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific, 14);
+    return splitScientific(buf, r.ptr, digits, count);
 }
 
 } // namespace
@@ -41,17 +106,9 @@ size_t numberText(double n, char16_t* out) {
         return len + copyAscii(buf, static_cast<size_t>(r.ptr - buf), out + len);
     }
 
-    // "d.dddddddddddddde+XX": the 15 digits rounded, and the exponent.
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific, 14);
-    char digits[15];
+    char digits[17];
     size_t count = 0;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p) {
-        if (*p != '.') digits[count++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, r.ptr, exponent);
+    int exponent = roundedDigits(n, digits, count);
     while (count > 1 && digits[count - 1] == '0')
         --count;
 

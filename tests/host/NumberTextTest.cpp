@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -51,6 +55,61 @@ TEST(NumberText, NeverOverflowsTheCallersBuffer) {
     for (double n : {-0.0000000123456789012345, -1.23456789012345e-300, -123456789012345.6}) {
         char16_t buf[32];
         EXPECT_LE(host::numberText(n, buf), 32u) << n;
+    }
+}
+
+// An independent rounding: printf's %.14e, laid out by the same rule.
+std::u16string reference(double n) {
+    if (n == 0) return u"0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(n));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    int exponent = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out = n < 0 ? "-" : "";
+    if (exponent >= 15 || exponent <= -9) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += e;
+    } else if (exponent < 0) {
+        out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    } else {
+        size_t whole = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits + std::string(whole - digits.size(), '0');
+        } else {
+            out += digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+    }
+    return std::u16string(out.begin(), out.end());
+}
+
+TEST(NumberText, AgreesWithExactRoundingOnManyNumbers) {
+    std::mt19937_64 rng(2024);
+    std::uniform_int_distribution<int> decimals(0, 17), scale(-12, 18);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int k = 0; k < 100000; ++k) {
+        double n;
+        switch (k % 4) {
+        case 0: n = static_cast<double>(rng() % 100000000) / std::pow(10.0, decimals(rng)); break;
+        case 1: n = unit(rng) * std::pow(10.0, scale(rng)); break;
+        case 2: n = 1.0 / static_cast<double>(rng() % 1000 + 1) * std::pow(10.0, scale(rng)); break;
+        default: {
+            // Any bit pattern of a finite double.
+            uint64_t bits = rng();
+            std::memcpy(&n, &bits, sizeof n);
+            if (!std::isfinite(n)) continue;
+        }
+        }
+        if (k % 3 == 0) n = -n;
+        ASSERT_EQ(narrow(host::numberText(n)), narrow(reference(n))) << std::hexfloat << n;
     }
 }
 
