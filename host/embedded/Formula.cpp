@@ -16,12 +16,12 @@ Variant evaluateFormula(const WorkbookModel& book, const SheetModel& sheet, std:
         if (!ast) return Variant(ErrorValue::Value);
         formula::Evaluator evaluator(book, *ast);
         formula::Scalar v = evaluator.evaluate();
-        switch (v.kind) {
+        switch (v.kind()) {
         case formula::Scalar::Kind::Empty: return Variant();
-        case formula::Scalar::Kind::Number: return Variant(v.number);
-        case formula::Scalar::Kind::Text: return Variant(std::u16string(v.text));
-        case formula::Scalar::Kind::Boolean: return Variant(v.boolean);
-        case formula::Scalar::Kind::Error: return Variant(v.error);
+        case formula::Scalar::Kind::Number: return Variant(v.number());
+        case formula::Scalar::Kind::Text: return Variant(std::u16string(v.text()));
+        case formula::Scalar::Kind::Boolean: return Variant(v.boolean());
+        case formula::Scalar::Kind::Error: return Variant(v.error());
         }
     } catch (const std::exception&) {
         // Out of memory for an absurd formula is still just a failed formula.

@@ -1,6 +1,9 @@
 #include "host/embedded/FormulaEval.h"
 
+#include "host/NumberText.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +19,12 @@ constexpr uint64_t maxDensePositions = uint64_t(1) << 24;
 Scalar fail(ErrorValue e) { return Scalar::ofError(e); }
 
 Scalar finite(double x) { return std::isfinite(x) ? Scalar::ofNumber(x) : fail(ErrorValue::Num); }
+
+// arithmeticNumber with the common case first.
+std::optional<double> numberOf(const Scalar& v) {
+    if (v.kind() == Scalar::Kind::Number) return v.number();
+    return arithmeticNumber(v);
+}
 
 // A resumable row-major walk over the cells an area holds.
 class AreaCursor {
@@ -79,21 +88,46 @@ struct SumReducer {
     bool add(const Scalar& v, uint64_t count) {
         if (v.isError()) {
             failed = true;
-            error = v.error;
+            error = v.error();
             return false;
         }
-        if (v.kind == Scalar::Kind::Number) total += v.number * static_cast<double>(count);
+        if (v.kind() == Scalar::Kind::Number) total += v.number() * static_cast<double>(count);
         return true;
     }
 };
 
 } // namespace
 
-Evaluator::Evaluator(const WorkbookModel& book, const Ast& ast) : book_(book), ast_(ast), state_(ast.nodes.size()) {}
+Evaluator::Evaluator(const WorkbookModel& book, const Ast& ast) : book_(book), ast_(ast), state_(ast.nodes.size()) {
+    std::vector<uint8_t> parents(ast.nodes.size(), 0);
+    for (uint32_t c : ast.children)
+        parents[c] = static_cast<uint8_t>(std::min(parents[c] + 1, 2));
+    for (size_t id = 0; id < ast.nodes.size(); ++id) {
+        Op op = ast.nodes[id].op;
+        state_[id].shared = parents[id] > 1 && op >= Op::Negate && op != Op::Sum && op != Op::Unknown;
+    }
+}
 
 Scalar Evaluator::evaluate() { return eval(ast_.root, 0, 0); }
 
+// Within one element a node is always asked for the same position (a parent
+// passes its own position on, or 0 along a dimension of size 1), so a shared
+// node's value can be kept for the element.
 Scalar Evaluator::eval(uint32_t id, uint32_t i, uint32_t j) {
+    NodeState& st = state_[id];
+    if (!st.shared) return compute(id, i, j);
+    if (st.generation != generation_) {
+        Scalar v = compute(id, i, j);
+        // compute() may have started elements of its own (an inner SUM).
+        NodeState& now = state_[id];
+        now.value = v;
+        now.generation = generation_;
+        return v;
+    }
+    return st.value;
+}
+
+Scalar Evaluator::compute(uint32_t id, uint32_t i, uint32_t j) {
     const Node& n = ast_.nodes[id];
     switch (n.op) {
     case Op::Number: return Scalar::ofNumber(n.number);
@@ -146,6 +180,11 @@ Scalar Evaluator::eval(uint32_t id, uint32_t i, uint32_t j) {
 Scalar Evaluator::operand(const Node& n, uint32_t k, uint32_t i, uint32_t j) {
     uint32_t c = ast_.child(n, k);
     const Node& m = ast_.nodes[c];
+    // Literals, and references a walk has bound, are most leaves: skip the
+    // dispatch for them.
+    if (m.op == Op::Number) return Scalar::ofNumber(m.number);
+    if (m.op == Op::Text) return Scalar::ofText(ast_.literal(m));
+    if (m.op == Op::Ref && state_[c].bound) return cellValue(state_[c].cell);
     if (m.rows == 1)
         i = 0;
     else if (i >= m.rows)
@@ -159,8 +198,21 @@ Scalar Evaluator::operand(const Node& n, uint32_t k, uint32_t i, uint32_t j) {
 
 Scalar Evaluator::textOperand(const Node& n, uint32_t k, uint32_t i, uint32_t j) {
     Scalar v = operand(n, k, i, j);
-    if (v.isError() || v.kind == Scalar::Kind::Text) return v;
-    return Scalar::ofText(textOf(v, arena_));
+    if (v.isError() || v.kind() == Scalar::Kind::Text) return v;
+    if (v.kind() != Scalar::Kind::Number) return Scalar::ofText(textOf(v, arena_));
+    std::u16string_view t = numberTextOf(v.number());
+    char16_t* out = arena_.allocate(t.size());
+    std::memcpy(out, t.data(), t.size() * sizeof(char16_t));
+    return Scalar::ofText({out, t.size()});
+}
+
+std::u16string_view Evaluator::numberTextOf(double n) {
+    uint64_t bits = std::bit_cast<uint64_t>(n);
+    if (lastNumberLength_ == 0 || bits != lastNumber_) {
+        lastNumberLength_ = numberText(n, lastNumberText_);
+        lastNumber_ = bits;
+    }
+    return {lastNumberText_, lastNumberLength_};
 }
 
 // LEN of a node's value. TRIM and SUBSTITUTE only count.
@@ -169,11 +221,12 @@ Scalar Evaluator::lengthOf(uint32_t id, uint32_t i, uint32_t j) {
     if (n.op == Op::Trim) {
         Scalar v = textOperand(n, 0, i, j);
         if (v.isError()) return v;
-        return Scalar::ofNumber(static_cast<double>(trimmedLength(v.text)));
+        return Scalar::ofNumber(static_cast<double>(trimmedLength(v.text())));
     }
     if (n.op == Op::Substitute) return substituteFunction(n, i, j, true);
     Scalar v = eval(id, i, j);
     if (v.isError()) return v;
+    if (v.kind() == Scalar::Kind::Number) return Scalar::ofNumber(static_cast<double>(numberTextOf(v.number()).size()));
     return Scalar::ofNumber(static_cast<double>(textLength(v)));
 }
 
@@ -223,8 +276,8 @@ Scalar Evaluator::arithmetic(const Node& n, uint32_t i, uint32_t j) {
     if (a.isError()) return a;
     Scalar b = operand(n, 1, i, j);
     if (b.isError()) return b;
-    auto x = arithmeticNumber(a);
-    auto y = arithmeticNumber(b);
+    auto x = numberOf(a);
+    auto y = numberOf(b);
     if (!x || !y) return fail(ErrorValue::Value);
     switch (n.op) {
     case Op::Add: return finite(*x + *y);
@@ -246,13 +299,13 @@ Scalar Evaluator::concat(const Node& n, uint32_t i, uint32_t j) {
     if (a.isError()) return a;
     Scalar b = textOperand(n, 1, i, j);
     if (b.isError()) return b;
-    size_t len = a.text.size() + b.text.size();
+    size_t len = a.text().size() + b.text().size();
     if (len > maxTextLength) return fail(ErrorValue::Value);
-    if (a.text.empty()) return b;
-    if (b.text.empty()) return a;
+    if (a.text().empty()) return b;
+    if (b.text().empty()) return a;
     char16_t* out = arena_.allocate(len);
-    std::memcpy(out, a.text.data(), a.text.size() * sizeof(char16_t));
-    std::memcpy(out + a.text.size(), b.text.data(), b.text.size() * sizeof(char16_t));
+    std::memcpy(out, a.text().data(), a.text().size() * sizeof(char16_t));
+    std::memcpy(out + a.text().size(), b.text().data(), b.text().size() * sizeof(char16_t));
     return Scalar::ofText({out, len});
 }
 
@@ -287,7 +340,7 @@ Scalar Evaluator::ifFunction(const Node& n, uint32_t i, uint32_t j) {
 Scalar Evaluator::trimFunction(const Node& n, uint32_t i, uint32_t j) {
     Scalar v = textOperand(n, 0, i, j);
     if (v.isError()) return v;
-    return Scalar::ofText(trim(v.text, arena_));
+    return Scalar::ofText(trim(v.text(), arena_));
 }
 
 Scalar Evaluator::substituteFunction(const Node& n, uint32_t i, uint32_t j, bool lengthOnly) {
@@ -307,11 +360,11 @@ Scalar Evaluator::substituteFunction(const Node& n, uint32_t i, uint32_t j, bool
         instance = *x >= 1e15 ? uint64_t(1e15) : static_cast<uint64_t>(*x);
     }
     if (lengthOnly) {
-        auto len = substitutedLength(text.text, from.text, to.text, instance);
+        auto len = substitutedLength(text.text(), from.text(), to.text(), instance);
         if (!len) return fail(ErrorValue::Value);
         return Scalar::ofNumber(static_cast<double>(*len));
     }
-    auto out = substitute(text.text, from.text, to.text, instance, arena_);
+    auto out = substitute(text.text(), from.text(), to.text(), instance, arena_);
     if (!out) return fail(ErrorValue::Value);
     return Scalar::ofText(*out);
 }
@@ -336,7 +389,7 @@ Scalar Evaluator::sum(uint32_t id) {
         }
         ScratchArena::Mark mark = arena_.mark();
         Scalar v = eval(a, 0, 0);
-        if (m.op == Op::Ref || v.kind == Scalar::Kind::Empty) {
+        if (m.op == Op::Ref || v.kind() == Scalar::Kind::Empty) {
             // A reference counts its numbers only, like an array.
             r.add(v, 1);
         } else if (v.isError()) {
@@ -347,7 +400,7 @@ Scalar Evaluator::sum(uint32_t id) {
         } else {
             r.add(fail(ErrorValue::Value), 1);
         }
-        arena_.rewind(mark);
+        rewind(mark);
     }
     NodeState& done = state_[id];
     done.value = r.failed ? fail(r.error) : finite(r.total);
@@ -358,7 +411,10 @@ Scalar Evaluator::sum(uint32_t id) {
 // Appends the array references under `id` that an element-wise walk of it
 // reads (those inside a SUM belong to that SUM). False when one of them is
 // not exactly rows x cols, which rules out the sparse walk.
-bool Evaluator::collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& refs) const {
+bool Evaluator::collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& refs,
+                            std::vector<bool>& seen) const {
+    if (seen[id]) return true;
+    seen[id] = true;
     const Node& n = ast_.nodes[id];
     if (n.rows == 1 && n.cols == 1) return true;
     if (n.op == Op::Ref) {
@@ -367,7 +423,7 @@ bool Evaluator::collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vect
         return true;
     }
     for (uint32_t k = 0; k < n.count; ++k) {
-        if (!collectRefs(ast_.child(n, k), rows, cols, refs)) return false;
+        if (!collectRefs(ast_.child(n, k), rows, cols, refs, seen)) return false;
     }
     return true;
 }
@@ -375,7 +431,8 @@ bool Evaluator::collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vect
 template <class Reducer> void Evaluator::walk(uint32_t id, Reducer& r) {
     const Node& n = ast_.nodes[id];
     std::vector<uint32_t> refs;
-    if (collectRefs(id, n.rows, n.cols, refs) && !refs.empty()) {
+    std::vector<bool> seen(ast_.nodes.size());
+    if (collectRefs(id, n.rows, n.cols, refs, seen) && !refs.empty()) {
         walkSparse(id, refs, r);
     } else {
         walkDense(id, r);
@@ -394,6 +451,9 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
         Area area;
     };
     std::vector<Group> groups;
+    // A reference can also be read by an enclosing SUM's walk, which gets its
+    // binding back afterwards.
+    std::vector<std::pair<bool, const Cell*>> saved;
     for (uint32_t ref : refs) {
         const Node& m = ast_.nodes[ref];
         auto g = std::find_if(groups.begin(), groups.end(),
@@ -403,11 +463,13 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
             g = groups.end() - 1;
         }
         g->nodes.push_back(ref);
+        saved.emplace_back(state_[ref].bound, state_[ref].cell);
         state_[ref].bound = true;
         state_[ref].cell = nullptr;
     }
 
     ScratchArena::Mark base = arena_.mark();
+    nextElement();
     const Scalar empty = eval(id, 0, 0);
     ScratchArena::Mark element = arena_.mark();
 
@@ -427,8 +489,9 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
             for (uint32_t ref : g.nodes)
                 state_[ref].cell = c;
         }
+        nextElement();
         go = r.add(eval(id, i, j), 1);
-        arena_.rewind(element);
+        rewind(element);
         for (Group& g : groups) {
             if (g.cursor.cell() && g.cursor.position() == p) g.cursor.next();
         }
@@ -436,9 +499,11 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
     }
     if (go && expected < total) r.add(empty, total - expected);
 
-    for (uint32_t ref : refs)
-        state_[ref].bound = false;
-    arena_.rewind(base);
+    for (size_t k = refs.size(); k-- > 0;) {
+        state_[refs[k]].bound = saved[k].first;
+        state_[refs[k]].cell = saved[k].second;
+    }
+    rewind(base);
 }
 
 template <class Reducer> void Evaluator::walkDense(uint32_t id, Reducer& r) {
@@ -450,8 +515,9 @@ template <class Reducer> void Evaluator::walkDense(uint32_t id, Reducer& r) {
     ScratchArena::Mark mark = arena_.mark();
     for (uint32_t i = 0; i < n.rows; ++i) {
         for (uint32_t j = 0; j < n.cols; ++j) {
+            nextElement();
             bool go = r.add(eval(id, i, j), 1);
-            arena_.rewind(mark);
+            rewind(mark);
             if (!go) return;
         }
     }

@@ -14,6 +14,8 @@
 #include "host/embedded/FormulaScalar.h"
 #include "host/embedded/ScratchArena.h"
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace host::embedded::formula {
@@ -31,12 +33,24 @@ private:
         const Cell* cell = nullptr; // a reference's cell, when bound or looked up
         bool bound = false;         // a SUM walk supplies `cell`
         bool known = false;         // `cell` (1x1 reference) or `value` (SUM) is computed
+        bool shared = false;        // several parents: `value` is kept per element
+        uint64_t generation = 0;    // the element `value` belongs to, when shared
         Scalar value;
     };
 
+    // A new element: values kept for the last one are stale. Every rewind of
+    // the arena starts one too, as kept texts may live in what it drops.
+    void nextElement() { ++generation_; }
+    void rewind(ScratchArena::Mark m) {
+        arena_.rewind(m);
+        ++generation_;
+    }
+
     Scalar eval(uint32_t id, uint32_t i, uint32_t j);
+    Scalar compute(uint32_t id, uint32_t i, uint32_t j);
     Scalar operand(const Node& n, uint32_t k, uint32_t i, uint32_t j);
     Scalar textOperand(const Node& n, uint32_t k, uint32_t i, uint32_t j);
+    std::u16string_view numberTextOf(double n);
     Scalar lengthOf(uint32_t id, uint32_t i, uint32_t j);
 
     const Cell* cellAt(uint32_t id, uint32_t i, uint32_t j);
@@ -53,7 +67,8 @@ private:
     Scalar isErrorFunction(const Node& n, uint32_t i, uint32_t j);
 
     Scalar sum(uint32_t id);
-    bool collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& refs) const;
+    bool collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& refs,
+                     std::vector<bool>& seen) const;
     template <class Reducer> void walk(uint32_t id, Reducer& r);
     template <class Reducer> void walkSparse(uint32_t id, const std::vector<uint32_t>& refs, Reducer& r);
     template <class Reducer> void walkDense(uint32_t id, Reducer& r);
@@ -62,6 +77,12 @@ private:
     const Ast& ast_;
     std::vector<NodeState> state_;
     ScratchArena arena_;
+    uint64_t generation_ = 1;
+    // The last number written as text: the functions of one element often
+    // convert the same cell's number one after another.
+    uint64_t lastNumber_ = 0;
+    size_t lastNumberLength_ = 0;
+    char16_t lastNumberText_[32];
 };
 
 } // namespace host::embedded::formula

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 
 namespace host::embedded::formula {
 
@@ -109,6 +111,24 @@ private:
 
     // Children come first, so a node's shape and height follow from theirs.
     uint32_t add(Node n, const uint32_t* kids, size_t count) {
+        // Identical subtrees become one node, which the evaluator then
+        // computes once per element (LEN(TRIM(x)) written twice, say).
+        std::string key;
+        auto put = [&](const void* p, size_t size) { key.append(static_cast<const char*>(p), size); };
+        put(&n.op, sizeof n.op);
+        put(&n.number, sizeof n.number);
+        put(&n.boolean, sizeof n.boolean);
+        put(&n.error, sizeof n.error);
+        put(&n.sheet, sizeof n.sheet);
+        put(&n.area, sizeof n.area);
+        std::u16string_view text = ast_.literal(n);
+        size_t length = text.size();
+        put(&length, sizeof length);
+        put(text.data(), text.size() * sizeof(char16_t));
+        put(kids, count * sizeof(uint32_t));
+        auto [known, fresh] = unique_.try_emplace(std::move(key), static_cast<uint32_t>(ast_.nodes.size()));
+        if (!fresh) return known->second;
+
         n.first = static_cast<uint32_t>(ast_.children.size());
         n.count = static_cast<uint32_t>(count);
         bool elementWise = n.op != Op::Sum && n.op != Op::Unknown;
@@ -387,6 +407,7 @@ private:
     size_t pos_ = 0;
     int depth_ = 0;
     Ast ast_;
+    std::unordered_map<std::string, uint32_t> unique_;
 };
 
 } // namespace

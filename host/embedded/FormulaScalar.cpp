@@ -74,7 +74,13 @@ size_t findInstance(std::u16string_view t, std::u16string_view from, uint64_t in
 }
 
 size_t countOccurrences(std::u16string_view t, std::u16string_view from) {
-    if (from.size() == 1) return static_cast<size_t>(std::count(t.begin(), t.end(), from[0]));
+    if (from.size() == 1) {
+        const char16_t c = from[0];
+        size_t count = 0;
+        for (char16_t u : t)
+            count += u == c;
+        return count;
+    }
     size_t count = 0;
     for (size_t at = t.find(from); at != std::u16string_view::npos; at = t.find(from, at + from.size()))
         ++count;
@@ -114,23 +120,23 @@ std::optional<double> parseNumberText(std::u16string_view t) {
 }
 
 std::optional<double> arithmeticNumber(const Scalar& v) {
-    switch (v.kind) {
-    case Scalar::Kind::Number: return v.number;
-    case Scalar::Kind::Boolean: return v.boolean ? 1.0 : 0.0;
+    switch (v.kind()) {
+    case Scalar::Kind::Number: return v.number();
+    case Scalar::Kind::Boolean: return v.boolean() ? 1.0 : 0.0;
     case Scalar::Kind::Empty: return 0.0;
-    case Scalar::Kind::Text: return parseNumberText(v.text);
+    case Scalar::Kind::Text: return parseNumberText(v.text());
     case Scalar::Kind::Error: return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::u16string_view textOf(const Scalar& v, ScratchArena& arena) {
-    switch (v.kind) {
-    case Scalar::Kind::Text: return v.text;
-    case Scalar::Kind::Boolean: return v.boolean ? trueText : falseText;
+    switch (v.kind()) {
+    case Scalar::Kind::Text: return v.text();
+    case Scalar::Kind::Boolean: return v.boolean() ? trueText : falseText;
     case Scalar::Kind::Number: {
         char16_t buf[32];
-        size_t len = numberText(v.number, buf);
+        size_t len = numberText(v.number(), buf);
         char16_t* out = arena.allocate(len);
         std::memcpy(out, buf, len * sizeof(char16_t));
         return {out, len};
@@ -140,52 +146,55 @@ std::u16string_view textOf(const Scalar& v, ScratchArena& arena) {
 }
 
 size_t textLength(const Scalar& v) {
-    switch (v.kind) {
-    case Scalar::Kind::Text: return v.text.size();
-    case Scalar::Kind::Boolean: return v.boolean ? trueText.size() : falseText.size();
+    switch (v.kind()) {
+    case Scalar::Kind::Text: return v.text().size();
+    case Scalar::Kind::Boolean: return v.boolean() ? trueText.size() : falseText.size();
     case Scalar::Kind::Number: {
         char16_t buf[32];
-        return numberText(v.number, buf);
+        return numberText(v.number(), buf);
     }
     default: return 0;
     }
 }
 
 std::optional<bool> truthOf(const Scalar& v) {
-    switch (v.kind) {
-    case Scalar::Kind::Number: return v.number != 0;
-    case Scalar::Kind::Boolean: return v.boolean;
+    switch (v.kind()) {
+    case Scalar::Kind::Number: return v.number() != 0;
+    case Scalar::Kind::Boolean: return v.boolean();
     case Scalar::Kind::Text:
-        if (equalsFolded(v.text, trueText)) return true;
-        if (equalsFolded(v.text, falseText)) return false;
+        if (equalsFolded(v.text(), trueText)) return true;
+        if (equalsFolded(v.text(), falseText)) return false;
         return std::nullopt;
     default: return false;
     }
 }
 
 int compare(const Scalar& a, const Scalar& b) {
-    if (a.kind == Scalar::Kind::Empty && b.kind == Scalar::Kind::Empty) return 0;
-    const Scalar x = a.kind == Scalar::Kind::Empty ? zeroOf(b.kind) : a;
-    const Scalar y = b.kind == Scalar::Kind::Empty ? zeroOf(a.kind) : b;
-    int rx = rank(x.kind), ry = rank(y.kind);
+    if (a.kind() == Scalar::Kind::Empty && b.kind() == Scalar::Kind::Empty) return 0;
+    const Scalar x = a.kind() == Scalar::Kind::Empty ? zeroOf(b.kind()) : a;
+    const Scalar y = b.kind() == Scalar::Kind::Empty ? zeroOf(a.kind()) : b;
+    int rx = rank(x.kind()), ry = rank(y.kind());
     if (rx != ry) return rx < ry ? -1 : 1;
-    switch (x.kind) {
-    case Scalar::Kind::Number: return compareNumbers(x.number, y.number);
-    case Scalar::Kind::Text: return compareText(x.text, y.text);
-    case Scalar::Kind::Boolean: return int(x.boolean) - int(y.boolean);
+    switch (x.kind()) {
+    case Scalar::Kind::Number: return compareNumbers(x.number(), y.number());
+    case Scalar::Kind::Text: return compareText(x.text(), y.text());
+    case Scalar::Kind::Boolean: return int(x.boolean()) - int(y.boolean());
     default: return 0;
     }
 }
 
 size_t trimmedLength(std::u16string_view t) {
-    size_t b = t.find_first_not_of(u' ');
-    if (b == std::u16string_view::npos) return 0;
-    size_t e = t.find_last_not_of(u' ') + 1;
-    size_t len = e - b;
-    for (size_t i = b + 1; i < e; ++i) {
-        if (t[i] == u' ' && t[i - 1] == u' ') --len;
-    }
-    return len;
+    const char16_t* p = t.data();
+    const char16_t* e = p + t.size();
+    while (p < e && *p == u' ')
+        ++p;
+    while (e > p && e[-1] == u' ')
+        --e;
+    // Each space that follows a space goes; written to vectorise.
+    size_t doubled = 0;
+    for (const char16_t* q = p + 1; q < e; ++q)
+        doubled += (q[0] == u' ') & (q[-1] == u' ');
+    return static_cast<size_t>(e - p) - doubled;
 }
 
 std::u16string_view trim(std::u16string_view t, ScratchArena& arena) {

@@ -14,42 +14,57 @@ namespace host::embedded::formula {
 // Excel's longest text; results beyond it are #VALUE!.
 constexpr size_t maxTextLength = 32767;
 
-struct Scalar {
+// Sixteen bytes, so that it travels in registers.
+class Scalar {
+public:
     enum class Kind : uint8_t { Empty, Number, Text, Boolean, Error };
 
-    Kind kind = Kind::Empty;
-    bool boolean = false;
-    ErrorValue error = ErrorValue::Value;
-    double number = 0;
-    std::u16string_view text;
-
+    Scalar() = default;
     static Scalar ofNumber(double n) {
         Scalar s;
-        s.kind = Kind::Number;
-        s.number = n;
+        s.kind_ = Kind::Number;
+        s.number_ = n;
         return s;
     }
+    // Texts are far shorter than 4G units: cells hold at most a few MB.
     static Scalar ofText(std::u16string_view t) {
         Scalar s;
-        s.kind = Kind::Text;
-        s.text = t;
+        s.kind_ = Kind::Text;
+        s.text_ = t.data();
+        s.length_ = static_cast<uint32_t>(t.size());
         return s;
     }
     static Scalar ofBoolean(bool b) {
         Scalar s;
-        s.kind = Kind::Boolean;
-        s.boolean = b;
+        s.kind_ = Kind::Boolean;
+        s.boolean_ = b;
         return s;
     }
     static Scalar ofError(ErrorValue e) {
         Scalar s;
-        s.kind = Kind::Error;
-        s.error = e;
+        s.kind_ = Kind::Error;
+        s.error_ = e;
         return s;
     }
 
-    bool isError() const { return kind == Kind::Error; }
+    Kind kind() const { return kind_; }
+    bool isError() const { return kind_ == Kind::Error; }
+    double number() const { return number_; }
+    bool boolean() const { return boolean_; }
+    ErrorValue error() const { return error_; }
+    std::u16string_view text() const { return {text_, length_}; }
+
+private:
+    union {
+        double number_ = 0;
+        bool boolean_;
+        ErrorValue error_;
+        const char16_t* text_;
+    };
+    uint32_t length_ = 0;
+    Kind kind_ = Kind::Empty;
 };
+static_assert(sizeof(Scalar) == 16);
 
 // A number for arithmetic: Booleans are 1/0, empty is 0, a text must read as
 // a number. Nothing for other texts (and for errors, which callers check first).
