@@ -125,26 +125,30 @@ void parsePart(ZipPackage& package, const std::string& part, XmlHandler& handler
 }
 
 void appendUtf16(std::u16string& out, std::string_view in, bool unescape) {
-    auto hex = [](char c) -> int {
+    auto hex = [](unsigned char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };
+    // Never more UTF-16 units than UTF-8 bytes: size once, write, trim.
+    size_t start = out.size();
+    out.resize(start + in.size());
+    char16_t* o = out.data() + start;
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
         unsigned c = *p;
         if (c < 0x80) {
             if (c == '_' && unescape && end - p >= 7 && p[1] == 'x' && p[6] == '_') {
-                int h0 = hex(char(p[2])), h1 = hex(char(p[3])), h2 = hex(char(p[4])), h3 = hex(char(p[5]));
+                int h0 = hex(p[2]), h1 = hex(p[3]), h2 = hex(p[4]), h3 = hex(p[5]);
                 if ((h0 | h1 | h2 | h3) >= 0) {
-                    out.push_back(static_cast<char16_t>((h0 << 12) | (h1 << 8) | (h2 << 4) | h3));
+                    *o++ = static_cast<char16_t>((h0 << 12) | (h1 << 8) | (h2 << 4) | h3);
                     p += 7;
                     continue;
                 }
             }
-            out.push_back(static_cast<char16_t>(c));
+            *o++ = static_cast<char16_t>(c);
             ++p;
             continue;
         }
@@ -161,7 +165,7 @@ void appendUtf16(std::u16string& out, std::string_view in, bool unescape) {
             extra = 1;
         }
         if (end - p <= extra) { // cannot happen with expat's output; stay safe anyway
-            out.push_back(u'\xFFFD');
+            *o++ = u'\xFFFD';
             break;
         }
         for (int k = 1; k <= extra; ++k)
@@ -169,12 +173,13 @@ void appendUtf16(std::u16string& out, std::string_view in, bool unescape) {
         p += extra + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *o++ = static_cast<char16_t>(cp);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::string excerpt(std::string_view text) {

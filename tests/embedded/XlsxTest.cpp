@@ -3,6 +3,7 @@
 #include "host/Text.h"
 #include "host/embedded/A1.h"
 #include "host/embedded/XlsxRels.h"
+#include "host/embedded/XlsxXml.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -597,6 +598,24 @@ TEST(Xlsx, LargeWorkbookReadsTheSameOnEveryThread) {
     parts[4].second = worksheet("<row><c r=\"A1\" t=\"s\"><v>" + std::to_string(rows) + "</v></c></row>");
     writeZip(path, parts);
     expectError(path, "sheet 'S2': shared string index 20000 out of range (20000 strings) in cell A1");
+}
+
+TEST(Xlsx, CellTextsDecodeUtf8AndEscapes) {
+    using host::embedded::xlsx::appendUtf16;
+    const std::tuple<const char*, bool, std::u16string> cases[] = {
+        {"a_x0041_b", true, u"aAb"},
+        {"_x00e9_t_x00E9_", true, u"\u00e9t\u00e9"},
+        {"_x0041_", false, u"_x0041_"},
+        {"_x41_ _x00G1_ _x0041", true, u"_x41_ _x00G1_ _x0041"},
+        {"_x005F_x0041_", true, u"_x0041_"},
+        {"_xD83D__xDE00_", true, u"\U0001F600"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA4", true, u"\u20ac \U0001F600 \u00e4"},
+    };
+    for (const auto& [utf8, unescape, want] : cases) {
+        std::u16string out = u">";
+        appendUtf16(out, utf8, unescape);
+        EXPECT_EQ(out, u">" + want) << utf8;
+    }
 }
 
 TEST(Xlsx, RelationshipTargetsResolveAgainstTheSourceFolder) {
