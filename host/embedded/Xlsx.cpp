@@ -4,6 +4,7 @@
 #include "host/embedded/XlsxDrawing.h"
 #include "host/embedded/XlsxRels.h"
 #include "host/embedded/XlsxSharedStrings.h"
+#include "host/embedded/XlsxTextBatch.h"
 #include "host/embedded/XlsxWorksheet.h"
 #include "host/embedded/XlsxXml.h"
 #include "host/embedded/XlsxZip.h"
@@ -189,6 +190,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
 
     // Task 0 reads the shared strings, task i the worksheet of job i - 1.
     SharedStrings strings;
+    SharedPool pool(book->texts);
     std::atomic<uint64_t> cellCount{0};
     std::atomic<uint32_t> shapeCount{0};
     std::vector<uint64_t> sizes{hasStrings ? package.declaredSize(stringsPart) : 0};
@@ -196,11 +198,11 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
         sizes.push_back(package.declaredSize(job.part));
     auto run = [&](size_t task, ZipPackage& own) {
         if (task == 0) {
-            if (hasStrings) strings = readSharedStrings(own, stringsPart, book->texts);
+            if (hasStrings) strings = readSharedStrings(own, stringsPart, pool);
             return;
         }
         SheetJob& job = jobs[task - 1];
-        job.result = readWorksheet(own, job.part, *job.sheet, cellCount);
+        job.result = readWorksheet(own, job.part, *job.sheet, pool, cellCount);
         if (job.result.drawingId.empty()) return;
         Relationships sheetRels = Relationships::read(own, job.part);
         const Relationship* d = sheetRels.byId(job.result.drawingId);
@@ -209,7 +211,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
     };
     runTasks(sizes, run, package, path, limits, budget);
     for (auto& job : jobs)
-        linkWorksheet(job.result, *job.sheet, strings, book->texts);
+        linkWorksheet(job.result, *job.sheet, strings);
     return book;
 }
 

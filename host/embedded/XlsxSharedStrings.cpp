@@ -13,7 +13,7 @@ namespace {
 // <sst><si><t>plain</t></si><si><r><t>rich</t></r><rPh><t>phonetic</t></rPh></si></sst>
 class SharedStringsHandler : public XmlHandler {
 public:
-    SharedStringsHandler(TextPool& texts, uint64_t partSize) : texts_(texts), partSize_(partSize) {}
+    SharedStringsHandler(SharedPool& pool, uint64_t partSize) : pool_(pool), batch_(pool), partSize_(partSize) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -35,8 +35,8 @@ public:
             utf8_.clear();
             wantText = false;
         } else if (depth_ == 2 && name == "si") {
-            texts_.add(text_);
-            ++count;
+            batch_.add(text_);
+            if (batch_.full()) flush();
         } else if (depth_ == 3) {
             inRun_ = false;
         }
@@ -45,7 +45,14 @@ public:
 
     void text(std::string_view s) override { utf8_.append(s); }
 
-    uint32_t count = 0;
+    void flush() {
+        size_t n = batch_.size();
+        uint32_t first = batch_.flush();
+        for (size_t i = 0; i < n; ++i)
+            strings.ids.push_back(first + static_cast<uint32_t>(i));
+    }
+
+    SharedStrings strings;
 
 private:
     void reserve(const char** attrs) {
@@ -58,10 +65,12 @@ private:
         // unit at least one byte, so this is a bound that plain tables meet
         // closely; without a count, guess.
         uint64_t units = unique ? partSize_ - 16 * n : partSize_ / 2;
-        texts_.reserve(static_cast<size_t>(n), static_cast<size_t>(std::min<uint64_t>(units, 1u << 28)));
+        pool_.reserveMore(static_cast<size_t>(n), static_cast<size_t>(std::min<uint64_t>(units, 1u << 28)));
+        strings.ids.reserve(static_cast<size_t>(n));
     }
 
-    TextPool& texts_;
+    SharedPool& pool_;
+    TextBatch batch_;
     uint64_t partSize_;
     int depth_ = 0;
     bool inRun_ = false;
@@ -71,12 +80,11 @@ private:
 
 } // namespace
 
-SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, TextPool& texts) {
-    SharedStrings out;
-    SharedStringsHandler handler(texts, package.declaredSize(part));
+SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, SharedPool& pool) {
+    SharedStringsHandler handler(pool, package.declaredSize(part));
     parsePart(package, part, handler);
-    out.count = handler.count;
-    return out;
+    handler.flush();
+    return std::move(handler.strings);
 }
 
 } // namespace host::embedded::xlsx

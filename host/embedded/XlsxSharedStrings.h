@@ -1,18 +1,18 @@
 #pragma once
 // The workbook's shared string table, read straight into the text pool.
-#include "host/embedded/Model.h"
+#include "host/embedded/XlsxTextBatch.h"
 #include "host/embedded/XlsxZip.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host::embedded::xlsx {
 
 struct SharedStrings {
-    uint32_t count = 0;
+    std::vector<uint32_t> ids; // text id of shared string i
 };
 
-// Reads into an empty pool, so that shared string i is text id i.
-SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, TextPool& texts);
+SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, SharedPool& pool);
 
 } // namespace host::embedded::xlsx

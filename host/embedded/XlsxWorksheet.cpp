@@ -25,6 +25,10 @@ constexpr ErrorName errorNames[] = {
     {"#BLOCKED!", 2047}, {"#UNKNOWN!", 2048}, {"#FIELD!", 2049},       {"#CALC!", 2050},
 };
 
+// Marks, in Cell::pad while reading, a text cell that holds a shared string
+// index rather than a text id.
+constexpr uint8_t sharedIndex = 1;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view trimmed(std::string_view s) {
@@ -41,8 +45,8 @@ std::string cellName(uint32_t row, uint32_t col) { return utf8(columnName(col)) 
 //   <sheetData><row r><c r t s><f/><v/><is/></c></row></sheetData><drawing r:id/></worksheet>
 class WorksheetHandler : public XmlHandler {
 public:
-    WorksheetHandler(SheetModel& sheet, std::atomic<uint64_t>& cellCount, uint64_t maxCells)
-        : sheet_(sheet), cellCount_(cellCount), maxCells_(maxCells), sheetName_(utf8(sheet.name)) {}
+    WorksheetHandler(SheetModel& sheet, SharedPool& pool, std::atomic<uint64_t>& cellCount, uint64_t maxCells)
+        : sheet_(sheet), batch_(pool), cellCount_(cellCount), maxCells_(maxCells), sheetName_(utf8(sheet.name)) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -140,6 +144,13 @@ public:
     }
 
     void text(std::string_view s) override { value_.append(s); }
+
+    void flushTexts() {
+        uint32_t first = batch_.flush();
+        for (size_t i = 0; i < pending_.size(); ++i)
+            sheet_.cells[pending_[i]].text = first + static_cast<uint32_t>(i);
+        pending_.clear();
+    }
 
     WorksheetResult result;
 
@@ -257,6 +268,7 @@ private:
             }
             cell.kind = CellKind::Text;
             cell.text = static_cast<uint32_t>(index);
+            cell.pad = sharedIndex;
             break;
         }
         case ValueType::Inline:
@@ -299,12 +311,15 @@ private:
         if (cellCount_.fetch_add(1, std::memory_order_relaxed) >= maxCells_)
             fail("too many cells (more than " + std::to_string(maxCells_) + ")");
         sheet_.cells.push_back(cell);
+        if (batch_.full()) flushTexts();
     }
 
+    // The id is known once the batch is in the pool.
     void ownText(Cell& cell) {
         cell.kind = CellKind::Text;
-        cell.text = result.texts.add(inline_);
-        result.ownTexts.push_back(sheet_.cells.size());
+        cell.text = 0;
+        batch_.add(inline_);
+        pending_.push_back(sheet_.cells.size());
     }
 
     void chooseSelection() {
@@ -323,6 +338,8 @@ private:
     };
 
     SheetModel& sheet_;
+    TextBatch batch_;
+    std::vector<size_t> pending_; // cells waiting for the ids of the batch's texts
     std::atomic<uint64_t>& cellCount_;
     uint64_t maxCells_;
     std::string sheetName_;
@@ -345,29 +362,30 @@ private:
 
 } // namespace
 
-WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet,
+WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet, SharedPool& pool,
                               std::atomic<uint64_t>& cellCount) {
     // About one cell for every 32 bytes of XML; the exact count is unknown.
     uint64_t guess = package.declaredSize(part) / 32;
     sheet.cells.reserve(static_cast<size_t>(std::min<uint64_t>({guess, package.limits().maxCells, 1u << 26})));
-    WorksheetHandler handler(sheet, cellCount, package.limits().maxCells);
+    WorksheetHandler handler(sheet, pool, cellCount, package.limits().maxCells);
     parsePart(package, part, handler);
+    handler.flushTexts();
     return std::move(handler.result);
 }
 
-void linkWorksheet(WorksheetResult& result, SheetModel& sheet, const SharedStrings& strings, TextPool& texts) {
-    if (result.hasShared && result.maxShared >= strings.count) {
+void linkWorksheet(const WorksheetResult& result, SheetModel& sheet, const SharedStrings& strings) {
+    if (result.hasShared && result.maxShared >= strings.ids.size()) {
         throw XlsxError("sheet " + excerpt(utf8(sheet.name)) + ": shared string index " +
-                        std::to_string(result.maxShared) + " out of range (" + std::to_string(strings.count) +
+                        std::to_string(result.maxShared) + " out of range (" + std::to_string(strings.ids.size()) +
                         " strings) in cell " + cellName(result.maxSharedRow, result.maxSharedCol));
     }
-    // Shared string i is text i; the sheet's own texts go after everything so far.
-    auto base = static_cast<uint32_t>(texts.size());
-    for (size_t i = 0; i < result.texts.size(); ++i)
-        texts.add(result.texts.get(i));
-    for (size_t at : result.ownTexts)
-        sheet.cells[at].text += base;
-    result.texts = TextPool();
+    if (result.hasShared) {
+        for (auto& cell : sheet.cells) {
+            if (cell.pad != sharedIndex) continue;
+            cell.text = strings.ids[cell.text];
+            cell.pad = 0;
+        }
+    }
     sheet.finish();
 }
 

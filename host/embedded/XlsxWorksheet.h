@@ -1,9 +1,10 @@
 #pragma once
 // One worksheet part: its cells, used range and selection, streamed. Sheets
 // may be read while the shared strings are still being read on another
-// thread, so a sheet keeps its own texts until linkWorksheet().
+// thread, so cells refer to shared strings by index until linkWorksheet().
 #include "host/embedded/Model.h"
 #include "host/embedded/XlsxSharedStrings.h"
+#include "host/embedded/XlsxTextBatch.h"
 #include "host/embedded/XlsxZip.h"
 
 #include <atomic>
@@ -15,22 +16,19 @@ namespace host::embedded::xlsx {
 
 struct WorksheetResult {
     std::string drawingId; // relationship id of the sheet's drawing, if any
-    // Texts of inline strings and formula results; cells at ownTexts refer
-    // to these, the other text cells hold a shared string index.
-    TextPool texts;
-    std::vector<size_t> ownTexts;
     bool hasShared = false;
     uint64_t maxShared = 0; // the highest shared string index, and where
     uint32_t maxSharedRow = 0, maxSharedCol = 0;
 };
 
-// Fills sheet's cells (unsorted), used range and selection; cellCount is the
-// workbook's running total, checked against the limits.
-WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet,
+// Fills sheet's cells (unsorted), used range and selection, and adds the
+// sheet's own texts (inline strings, formula results) to the pool; cellCount
+// is the workbook's running total, checked against the limits.
+WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet, SharedPool& pool,
                               std::atomic<uint64_t>& cellCount);
 
-// Once the shared strings are known: checks the sheet's indexes, moves its
-// texts into the workbook's pool and finishes the sheet.
-void linkWorksheet(WorksheetResult& result, SheetModel& sheet, const SharedStrings& strings, TextPool& texts);
+// Once the shared strings are known: checks the sheet's indexes, turns them
+// into text ids and finishes the sheet.
+void linkWorksheet(const WorksheetResult& result, SheetModel& sheet, const SharedStrings& strings);
 
 } // namespace host::embedded::xlsx

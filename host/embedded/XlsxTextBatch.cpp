@@ -1,0 +1,30 @@
+#include "host/embedded/XlsxTextBatch.h"
+
+namespace host::embedded::xlsx {
+
+void SharedPool::reserveMore(size_t texts, size_t units) {
+    std::lock_guard lock(mutex_);
+    pool_.reserve(pool_.size() + texts, units_ + units);
+}
+
+size_t TextBatch::add(std::u16string_view text) {
+    units_.append(text);
+    ends_.push_back(units_.size());
+    return ends_.size() - 1;
+}
+
+uint32_t TextBatch::flush() {
+    std::lock_guard lock(pool_.mutex_);
+    auto first = static_cast<uint32_t>(pool_.pool_.size());
+    size_t begin = 0;
+    for (size_t end : ends_) {
+        pool_.pool_.add(std::u16string_view(units_).substr(begin, end - begin));
+        begin = end;
+    }
+    pool_.units_ += units_.size();
+    units_.clear();
+    ends_.clear();
+    return first;
+}
+
+} // namespace host::embedded::xlsx

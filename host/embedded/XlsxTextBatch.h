@@ -1,0 +1,44 @@
+#pragma once
+// Lets the readers of several parts add texts to the workbook's one pool at
+// once: each reader fills a batch of its own and takes the lock per batch.
+#include "host/embedded/Model.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::embedded::xlsx {
+
+class SharedPool {
+public:
+    explicit SharedPool(TextPool& pool) : pool_(pool) {}
+    // Room for this many more texts and UTF-16 units.
+    void reserveMore(size_t texts, size_t units);
+
+private:
+    friend class TextBatch;
+    std::mutex mutex_;
+    TextPool& pool_;
+    size_t units_ = 0; // units added so far
+};
+
+class TextBatch {
+public:
+    explicit TextBatch(SharedPool& pool) : pool_(pool) {}
+
+    // The text's id is its index in the batch plus what flush() returns.
+    size_t add(std::u16string_view text);
+    size_t size() const { return ends_.size(); }
+    bool full() const { return units_.size() >= 32 * 1024; }
+    // Moves the batch into the pool; returns the id of its first text.
+    uint32_t flush();
+
+private:
+    SharedPool& pool_;
+    std::u16string units_;
+    std::vector<size_t> ends_;
+};
+
+} // namespace host::embedded::xlsx
