@@ -1,12 +1,11 @@
 #include "host/embedded/FormulaEval.h"
 
-#include "host/NumberText.h"
+#include "host/embedded/AreaCursor.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace host::embedded::formula {
 
@@ -16,68 +15,18 @@ namespace {
 // gives up.
 constexpr uint64_t maxDensePositions = uint64_t(1) << 24;
 
+constexpr unsigned laneCount = 64;
+
 Scalar fail(ErrorValue e) { return Scalar::ofError(e); }
 
 Scalar finite(double x) { return std::isfinite(x) ? Scalar::ofNumber(x) : fail(ErrorValue::Num); }
 
-// arithmeticNumber with the common case first.
-std::optional<double> numberOf(const Scalar& v) {
-    if (v.kind() == Scalar::Kind::Number) return v.number();
-    return arithmeticNumber(v);
+template <class F> void forEachLane(uint64_t mask, F&& f) {
+    while (mask) {
+        f(static_cast<unsigned>(std::countr_zero(mask)));
+        mask &= mask - 1;
+    }
 }
-
-// A resumable row-major walk over the cells an area holds.
-class AreaCursor {
-public:
-    AreaCursor(const SheetModel& sheet, const Area& a)
-        : it_(sheet.cells.data()), end_(sheet.cells.data() + sheet.cells.size()), area_(a) {
-        it_ = seek(a.row1, a.col1);
-        settle();
-    }
-
-    const Cell* cell() const { return it_ == end_ ? nullptr : it_; }
-    uint64_t position() const { return position_; }
-    uint32_t row() const { return it_->row - area_.row1; }
-    uint32_t col() const { return it_->col - area_.col1; }
-    void next() {
-        ++it_;
-        settle();
-    }
-
-private:
-    void settle() {
-        while (it_ != end_) {
-            if (it_->row > area_.row2) {
-                it_ = end_;
-            } else if (it_->col < area_.col1) {
-                it_ = seek(it_->row, area_.col1);
-            } else if (it_->col > area_.col2) {
-                it_ = seek(it_->row + 1, area_.col1);
-            } else {
-                position_ = uint64_t(row()) * area_.cols() + col();
-                return;
-            }
-        }
-    }
-
-    // Galloping: the next cell of the area is usually close by.
-    const Cell* seek(uint32_t row, uint32_t col) const {
-        auto before = [&](const Cell& c) { return c.row < row || (c.row == row && c.col < col); };
-        const Cell* lo = it_;
-        if (lo == end_ || !before(*lo)) return lo;
-        size_t bound = 1;
-        while (bound < size_t(end_ - lo) && before(lo[bound]))
-            bound *= 2;
-        const Cell* first = lo + bound / 2 + 1;
-        const Cell* last = bound < size_t(end_ - lo) ? lo + bound + 1 : end_;
-        return std::partition_point(first, last, before);
-    }
-
-    const Cell* it_;
-    const Cell* end_;
-    Area area_;
-    uint64_t position_ = 0;
-};
 
 struct SumReducer {
     double total = 0;
@@ -138,20 +87,24 @@ Scalar Evaluator::compute(uint32_t id, uint32_t i, uint32_t j) {
     case Op::Name:
     case Op::Unknown: return fail(ErrorValue::Name);
     case Op::Ref: return cellValue(cellAt(id, i, j));
-    case Op::Negate: return negate(n, i, j);
-    case Op::Percent: return percent(n, i, j);
+    case Op::Negate: return ops_.negate(operand(n, 0, i, j));
+    case Op::Percent: return ops_.percent(operand(n, 0, i, j));
     case Op::Add:
     case Op::Subtract:
     case Op::Multiply:
     case Op::Divide:
-    case Op::Power: return arithmetic(n, i, j);
-    case Op::Concat: return concat(n, i, j);
+    case Op::Power:
+    case Op::Concat:
     case Op::Equal:
     case Op::NotEqual:
     case Op::Less:
     case Op::Greater:
     case Op::LessEqual:
-    case Op::GreaterEqual: return comparison(n, i, j);
+    case Op::GreaterEqual: {
+        Scalar a = operand(n, 0, i, j);
+        if (a.isError()) return a;
+        return ops_.binary(n.op, a, operand(n, 1, i, j));
+    }
     case Op::Sum: return sum(id);
     case Op::If: return ifFunction(n, i, j);
     case Op::Len: {
@@ -168,9 +121,9 @@ Scalar Evaluator::compute(uint32_t id, uint32_t i, uint32_t j) {
             return fail(ErrorValue::NA);
         return lengthOf(c, i, j);
     }
-    case Op::Trim: return trimFunction(n, i, j);
+    case Op::Trim: return ops_.trim(operand(n, 0, i, j));
     case Op::Substitute: return substituteFunction(n, i, j, false);
-    case Op::IsError: return isErrorFunction(n, i, j);
+    case Op::IsError: return Scalar::ofBoolean(operand(n, 0, i, j).isError());
     }
     return fail(ErrorValue::Value);
 }
@@ -180,11 +133,9 @@ Scalar Evaluator::compute(uint32_t id, uint32_t i, uint32_t j) {
 Scalar Evaluator::operand(const Node& n, uint32_t k, uint32_t i, uint32_t j) {
     uint32_t c = ast_.child(n, k);
     const Node& m = ast_.nodes[c];
-    // Literals, and references a walk has bound, are most leaves: skip the
-    // dispatch for them.
+    // Literals are most leaves: skip the dispatch for them.
     if (m.op == Op::Number) return Scalar::ofNumber(m.number);
     if (m.op == Op::Text) return Scalar::ofText(ast_.literal(m));
-    if (m.op == Op::Ref && state_[c].bound) return cellValue(state_[c].cell);
     if (m.rows == 1)
         i = 0;
     else if (i >= m.rows)
@@ -196,43 +147,36 @@ Scalar Evaluator::operand(const Node& n, uint32_t k, uint32_t i, uint32_t j) {
     return eval(c, i, j);
 }
 
-Scalar Evaluator::textOperand(const Node& n, uint32_t k, uint32_t i, uint32_t j) {
-    Scalar v = operand(n, k, i, j);
-    if (v.isError() || v.kind() == Scalar::Kind::Text) return v;
-    if (v.kind() != Scalar::Kind::Number) return Scalar::ofText(textOf(v, arena_));
-    std::u16string_view t = numberTextOf(v.number());
-    char16_t* out = arena_.allocate(t.size());
-    std::memcpy(out, t.data(), t.size() * sizeof(char16_t));
-    return Scalar::ofText({out, t.size()});
-}
-
-std::u16string_view Evaluator::numberTextOf(double n) {
-    uint64_t bits = std::bit_cast<uint64_t>(n);
-    if (lastNumberLength_ == 0 || bits != lastNumber_) {
-        lastNumberLength_ = numberText(n, lastNumberText_);
-        lastNumber_ = bits;
-    }
-    return {lastNumberText_, lastNumberLength_};
-}
-
 // LEN of a node's value. TRIM and SUBSTITUTE only count.
 Scalar Evaluator::lengthOf(uint32_t id, uint32_t i, uint32_t j) {
     const Node& n = ast_.nodes[id];
-    if (n.op == Op::Trim) {
-        Scalar v = textOperand(n, 0, i, j);
-        if (v.isError()) return v;
-        return Scalar::ofNumber(static_cast<double>(trimmedLength(v.text())));
-    }
+    if (n.op == Op::Trim) return ops_.trimmedLength(operand(n, 0, i, j));
     if (n.op == Op::Substitute) return substituteFunction(n, i, j, true);
-    Scalar v = eval(id, i, j);
-    if (v.isError()) return v;
-    if (v.kind() == Scalar::Kind::Number) return Scalar::ofNumber(static_cast<double>(numberTextOf(v.number()).size()));
-    return Scalar::ofNumber(static_cast<double>(textLength(v)));
+    return ops_.length(eval(id, i, j));
+}
+
+// Only the condition and the branch taken are evaluated.
+Scalar Evaluator::ifFunction(const Node& n, uint32_t i, uint32_t j) {
+    Scalar c = operand(n, 0, i, j);
+    if (c.isError()) return c;
+    auto truth = truthOf(c);
+    if (!truth) return fail(ErrorValue::Value);
+    if (*truth) return operand(n, 1, i, j);
+    if (n.count < 3) return Scalar::ofBoolean(false);
+    return operand(n, 2, i, j);
+}
+
+Scalar Evaluator::substituteFunction(const Node& n, uint32_t i, uint32_t j, bool lengthOnly) {
+    Scalar args[4];
+    for (uint32_t k = 0; k < n.count; ++k) {
+        args[k] = operand(n, k, i, j);
+        if (args[k].isError()) return args[k];
+    }
+    return ops_.substitute(args[0], args[1], args[2], n.count > 3 ? &args[3] : nullptr, lengthOnly);
 }
 
 const Cell* Evaluator::cellAt(uint32_t id, uint32_t i, uint32_t j) {
     NodeState& st = state_[id];
-    if (st.bound) return st.cell;
     const Node& n = ast_.nodes[id];
     if (n.rows == 1 && n.cols == 1) {
         if (!st.known) {
@@ -255,129 +199,165 @@ Scalar Evaluator::cellValue(const Cell* c) const {
     return {};
 }
 
-Scalar Evaluator::negate(const Node& n, uint32_t i, uint32_t j) {
-    Scalar v = operand(n, 0, i, j);
-    if (v.isError()) return v;
-    auto x = arithmeticNumber(v);
-    if (!x) return fail(ErrorValue::Value);
-    return Scalar::ofNumber(*x == 0 ? 0.0 : -*x);
+// A 1x1 node under a walk. Its text is kept apart from the arena, which the
+// walk rewinds after every batch.
+const Scalar& Evaluator::constant(uint32_t id) {
+    if (!state_[id].constantKnown) {
+        ScratchArena::Mark mark = arena_.mark();
+        Scalar v = eval(id, 0, 0);
+        if (v.kind() == Scalar::Kind::Text) v = Scalar::ofText(constantTexts_.emplace_back(v.text()));
+        rewind(mark);
+        state_[id].constant = v;
+        state_[id].constantKnown = true;
+    }
+    return state_[id].constant;
 }
 
-Scalar Evaluator::percent(const Node& n, uint32_t i, uint32_t j) {
-    Scalar v = operand(n, 0, i, j);
-    if (v.isError()) return v;
-    auto x = arithmeticNumber(v);
-    if (!x) return fail(ErrorValue::Value);
-    return finite(*x / 100);
+Evaluator::Lanes Evaluator::lanes(uint32_t id, uint64_t mask) {
+    const Node& n = ast_.nodes[id];
+    if (n.rows == 1 && n.cols == 1) return {&constant(id), true};
+    NodeState& st = state_[id];
+    if (st.batch != currentBatch_) {
+        st.batch = currentBatch_;
+        st.done = 0;
+    }
+    // A node several parents share is computed once per element.
+    uint64_t need = mask & ~st.done;
+    if (need) {
+        computeLanes(id, need, st.lanes);
+        state_[id].done |= need;
+    }
+    return {state_[id].lanes, false};
 }
 
-Scalar Evaluator::arithmetic(const Node& n, uint32_t i, uint32_t j) {
-    Scalar a = operand(n, 0, i, j);
-    if (a.isError()) return a;
-    Scalar b = operand(n, 1, i, j);
-    if (b.isError()) return b;
-    auto x = numberOf(a);
-    auto y = numberOf(b);
-    if (!x || !y) return fail(ErrorValue::Value);
+// The same as compute(), for the elements of `mask` at once. No broadcasting
+// happens inside a batched walk, so every operand is either the same shape
+// (its own lanes) or 1x1 (one value for all).
+void Evaluator::computeLanes(uint32_t id, uint64_t mask, Scalar* out) {
+    const Node& n = ast_.nodes[id];
+    auto errors = [](const Lanes& v, uint64_t m) {
+        uint64_t e = 0;
+        forEachLane(m, [&](unsigned l) { e |= uint64_t(v[l].isError()) << l; });
+        return e;
+    };
     switch (n.op) {
-    case Op::Add: return finite(*x + *y);
-    case Op::Subtract: return finite(*x - *y);
-    case Op::Multiply: return finite(*x * *y);
+    case Op::Ref: {
+        const Cell* const* cells = state_[id].cells;
+        forEachLane(mask, [&](unsigned l) { out[l] = cellValue(cells[l]); });
+        return;
+    }
+    case Op::Negate:
+    case Op::Percent: {
+        Lanes a = lanes(ast_.child(n, 0), mask);
+        bool negate = n.op == Op::Negate;
+        forEachLane(mask, [&](unsigned l) { out[l] = negate ? ops_.negate(a[l]) : ops_.percent(a[l]); });
+        return;
+    }
+    case Op::Add:
+    case Op::Subtract:
+    case Op::Multiply:
     case Op::Divide:
-        if (*y == 0) return fail(ErrorValue::Div0);
-        return finite(*x / *y);
     case Op::Power:
-        if (*x == 0 && *y == 0) return fail(ErrorValue::Num);
-        if (*x == 0 && *y < 0) return fail(ErrorValue::Div0);
-        return finite(std::pow(*x, *y));
-    default: return fail(ErrorValue::Value);
+    case Op::Concat:
+    case Op::Equal:
+    case Op::NotEqual:
+    case Op::Less:
+    case Op::Greater:
+    case Op::LessEqual:
+    case Op::GreaterEqual: {
+        Lanes a = lanes(ast_.child(n, 0), mask);
+        uint64_t fine = mask & ~errors(a, mask);
+        Lanes b = fine ? lanes(ast_.child(n, 1), fine) : a;
+        forEachLane(mask, [&](unsigned l) { out[l] = a[l].isError() ? a[l] : ops_.binary(n.op, a[l], b[l]); });
+        return;
+    }
+    case Op::If: {
+        Lanes c = lanes(ast_.child(n, 0), mask);
+        uint64_t yes = 0, no = 0;
+        forEachLane(mask, [&](unsigned l) {
+            if (c[l].isError()) {
+                out[l] = c[l];
+            } else if (auto truth = truthOf(c[l]); !truth) {
+                out[l] = fail(ErrorValue::Value);
+            } else {
+                (*truth ? yes : no) |= uint64_t(1) << l;
+            }
+        });
+        if (yes) {
+            Lanes t = lanes(ast_.child(n, 1), yes);
+            forEachLane(yes, [&](unsigned l) { out[l] = t[l]; });
+        }
+        if (no && n.count < 3) forEachLane(no, [&](unsigned l) { out[l] = Scalar::ofBoolean(false); });
+        if (no && n.count >= 3) {
+            Lanes e = lanes(ast_.child(n, 2), no);
+            forEachLane(no, [&](unsigned l) { out[l] = e[l]; });
+        }
+        return;
+    }
+    case Op::Len: {
+        const Node& m = ast_.nodes[ast_.child(n, 0)];
+        if (m.op == Op::Trim) {
+            Lanes a = lanes(ast_.child(m, 0), mask);
+            forEachLane(mask, [&](unsigned l) { out[l] = ops_.trimmedLength(a[l]); });
+        } else if (m.op == Op::Substitute) {
+            substituteLanes(m, mask, out, true);
+        } else {
+            Lanes a = lanes(ast_.child(n, 0), mask);
+            forEachLane(mask, [&](unsigned l) { out[l] = ops_.length(a[l]); });
+        }
+        return;
+    }
+    case Op::Trim: {
+        Lanes a = lanes(ast_.child(n, 0), mask);
+        forEachLane(mask, [&](unsigned l) { out[l] = ops_.trim(a[l]); });
+        return;
+    }
+    case Op::Substitute: substituteLanes(n, mask, out, false); return;
+    case Op::IsError: {
+        Lanes a = lanes(ast_.child(n, 0), mask);
+        forEachLane(mask, [&](unsigned l) { out[l] = Scalar::ofBoolean(a[l].isError()); });
+        return;
+    }
+    default:
+        // Leaves and SUM are 1x1, never batched.
+        forEachLane(mask, [&](unsigned l) { out[l] = fail(ErrorValue::Value); });
+        return;
     }
 }
 
-Scalar Evaluator::concat(const Node& n, uint32_t i, uint32_t j) {
-    Scalar a = textOperand(n, 0, i, j);
-    if (a.isError()) return a;
-    Scalar b = textOperand(n, 1, i, j);
-    if (b.isError()) return b;
-    size_t len = a.text().size() + b.text().size();
-    if (len > maxTextLength) return fail(ErrorValue::Value);
-    if (a.text().empty()) return b;
-    if (b.text().empty()) return a;
-    char16_t* out = arena_.allocate(len);
-    std::memcpy(out, a.text().data(), a.text().size() * sizeof(char16_t));
-    std::memcpy(out + a.text().size(), b.text().data(), b.text().size() * sizeof(char16_t));
-    return Scalar::ofText({out, len});
-}
-
-Scalar Evaluator::comparison(const Node& n, uint32_t i, uint32_t j) {
-    Scalar a = operand(n, 0, i, j);
-    if (a.isError()) return a;
-    Scalar b = operand(n, 1, i, j);
-    if (b.isError()) return b;
-    int c = compare(a, b);
-    switch (n.op) {
-    case Op::Equal: return Scalar::ofBoolean(c == 0);
-    case Op::NotEqual: return Scalar::ofBoolean(c != 0);
-    case Op::Less: return Scalar::ofBoolean(c < 0);
-    case Op::Greater: return Scalar::ofBoolean(c > 0);
-    case Op::LessEqual: return Scalar::ofBoolean(c <= 0);
-    case Op::GreaterEqual: return Scalar::ofBoolean(c >= 0);
-    default: return fail(ErrorValue::Value);
+// Arguments left to right, each only where those before it are no error.
+void Evaluator::substituteLanes(const Node& n, uint64_t mask, Scalar* out, bool lengthOnly) {
+    Lanes args[4] = {};
+    uint64_t fine = mask;
+    bool uniform = true;
+    for (uint32_t k = 0; k < n.count; ++k) {
+        args[k] = fine ? lanes(ast_.child(n, k), fine) : args[0];
+        if (k > 0) uniform = uniform && args[k].uniform;
+        forEachLane(fine, [&](unsigned l) {
+            if (args[k][l].isError()) fine &= ~(uint64_t(1) << l);
+        });
     }
-}
-
-// Only the condition and the branch taken are evaluated.
-Scalar Evaluator::ifFunction(const Node& n, uint32_t i, uint32_t j) {
-    Scalar c = operand(n, 0, i, j);
-    if (c.isError()) return c;
-    auto truth = truthOf(c);
-    if (!truth) return fail(ErrorValue::Value);
-    if (*truth) return operand(n, 1, i, j);
-    if (n.count < 3) return Scalar::ofBoolean(false);
-    return operand(n, 2, i, j);
-}
-
-Scalar Evaluator::trimFunction(const Node& n, uint32_t i, uint32_t j) {
-    Scalar v = textOperand(n, 0, i, j);
-    if (v.isError()) return v;
-    return Scalar::ofText(trim(v.text(), arena_));
-}
-
-Scalar Evaluator::substituteFunction(const Node& n, uint32_t i, uint32_t j, bool lengthOnly) {
-    Scalar text = textOperand(n, 0, i, j);
-    if (text.isError()) return text;
-    Scalar from = textOperand(n, 1, i, j);
-    if (from.isError()) return from;
-    Scalar to = textOperand(n, 2, i, j);
-    if (to.isError()) return to;
-    uint64_t instance = 0;
-    if (n.count > 3) {
-        Scalar v = operand(n, 3, i, j);
-        if (v.isError()) return v;
-        auto x = arithmeticNumber(v);
-        if (!x || *x < 1) return fail(ErrorValue::Value);
-        // Past any text's length it simply matches nothing.
-        instance = *x >= 1e15 ? uint64_t(1e15) : static_cast<uint64_t>(*x);
+    // Usually only the text varies: what to replace is worked out once.
+    if (uniform) {
+        ElementOps::Replacement r = ops_.replacement(args[1][0], args[2][0], n.count > 3 ? &args[3][0] : nullptr);
+        forEachLane(mask, [&](unsigned l) { out[l] = ops_.substitute(args[0][l], r, lengthOnly); });
+        return;
     }
-    if (lengthOnly) {
-        auto len = substitutedLength(text.text(), from.text(), to.text(), instance);
-        if (!len) return fail(ErrorValue::Value);
-        return Scalar::ofNumber(static_cast<double>(*len));
-    }
-    auto out = substitute(text.text(), from.text(), to.text(), instance, arena_);
-    if (!out) return fail(ErrorValue::Value);
-    return Scalar::ofText(*out);
-}
-
-Scalar Evaluator::isErrorFunction(const Node& n, uint32_t i, uint32_t j) {
-    return Scalar::ofBoolean(operand(n, 0, i, j).isError());
+    forEachLane(mask, [&](unsigned l) {
+        for (uint32_t k = 0; k < n.count; ++k) {
+            if (args[k][l].isError()) {
+                out[l] = args[k][l];
+                return;
+            }
+        }
+        out[l] = ops_.substitute(args[0][l], args[1][l], args[2][l], n.count > 3 ? &args[3][l] : nullptr, lengthOnly);
+    });
 }
 
 // A SUM's value never depends on the position it is asked for, so it is
 // computed once.
 Scalar Evaluator::sum(uint32_t id) {
-    NodeState& st = state_[id];
-    if (st.known) return st.value;
+    if (state_[id].known) return state_[id].sum;
     const Node& n = ast_.nodes[id];
     SumReducer r;
     for (uint32_t k = 0; k < n.count && !r.failed; ++k) {
@@ -402,107 +382,125 @@ Scalar Evaluator::sum(uint32_t id) {
         }
         rewind(mark);
     }
-    NodeState& done = state_[id];
-    done.value = r.failed ? fail(r.error) : finite(r.total);
-    done.known = true;
-    return done.value;
+    state_[id].sum = r.failed ? fail(r.error) : finite(r.total);
+    state_[id].known = true;
+    return state_[id].sum;
 }
 
-// Appends the array references under `id` that an element-wise walk of it
-// reads (those inside a SUM belong to that SUM). False when one of them is
-// not exactly rows x cols, which rules out the sparse walk.
-bool Evaluator::collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& refs,
+// The nodes an element-wise walk of `id` computes, those of size 1x1 aside
+// (they are constants, inner SUMs among them). False when one of them is not
+// exactly rows x cols: broadcasting rules out the batched walk.
+bool Evaluator::collectWalk(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& nodes,
                             std::vector<bool>& seen) const {
     if (seen[id]) return true;
     seen[id] = true;
     const Node& n = ast_.nodes[id];
     if (n.rows == 1 && n.cols == 1) return true;
-    if (n.op == Op::Ref) {
-        if (n.rows != rows || n.cols != cols) return false;
-        refs.push_back(id);
-        return true;
-    }
+    if (n.rows != rows || n.cols != cols) return false;
+    nodes.push_back(id);
     for (uint32_t k = 0; k < n.count; ++k) {
-        if (!collectRefs(ast_.child(n, k), rows, cols, refs, seen)) return false;
+        if (!collectWalk(ast_.child(n, k), rows, cols, nodes, seen)) return false;
     }
     return true;
 }
 
 template <class Reducer> void Evaluator::walk(uint32_t id, Reducer& r) {
     const Node& n = ast_.nodes[id];
-    std::vector<uint32_t> refs;
+    std::vector<uint32_t> nodes;
     std::vector<bool> seen(ast_.nodes.size());
-    if (collectRefs(id, n.rows, n.cols, refs, seen) && !refs.empty()) {
-        walkSparse(id, refs, r);
+    if (collectWalk(id, n.rows, n.cols, nodes, seen)) {
+        walkSparse(id, nodes, r);
     } else {
         walkDense(id, r);
     }
 }
 
-template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vector<uint32_t>& refs, Reducer& r) {
-    const Node& n = ast_.nodes[id];
-    const uint64_t total = uint64_t(n.rows) * n.cols;
+template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vector<uint32_t>& nodes, Reducer& r) {
+    const Node& root = ast_.nodes[id];
+    const uint64_t total = uint64_t(root.rows) * root.cols;
 
-    // References to the same cells share one cursor.
+    // References to the same cells share a cursor and their cells per lane.
     struct Group {
         AreaCursor cursor;
-        std::vector<uint32_t> nodes;
         const SheetModel* sheet;
         Area area;
+        std::array<const Cell*, laneCount> cells{};
     };
     std::vector<Group> groups;
-    // A reference can also be read by an enclosing SUM's walk, which gets its
-    // binding back afterwards.
-    std::vector<std::pair<bool, const Cell*>> saved;
-    for (uint32_t ref : refs) {
-        const Node& m = ast_.nodes[ref];
+    std::vector<size_t> groupOf(nodes.size(), 0);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const Node& m = ast_.nodes[nodes[k]];
+        if (m.op != Op::Ref) continue;
         auto g = std::find_if(groups.begin(), groups.end(),
                               [&](const Group& x) { return x.sheet == m.sheet && x.area == m.area; });
-        if (g == groups.end()) {
-            groups.push_back(Group{AreaCursor(*m.sheet, m.area), {}, m.sheet, m.area});
-            g = groups.end() - 1;
-        }
-        g->nodes.push_back(ref);
-        saved.emplace_back(state_[ref].bound, state_[ref].cell);
-        state_[ref].bound = true;
-        state_[ref].cell = nullptr;
+        groupOf[k] = static_cast<size_t>(g - groups.begin());
+        if (g == groups.end()) groups.push_back(Group{AreaCursor(*m.sheet, m.area), m.sheet, m.area});
     }
 
+    // Lane storage for every node. A node an enclosing walk computes too (the
+    // same subtree inside and outside an inner SUM) gets its state back.
+    struct Saved {
+        Scalar* lanes;
+        const Cell* const* cells;
+        uint64_t batch, done;
+    };
+    std::vector<Scalar> storage(nodes.size() * laneCount);
+    std::vector<Saved> saved(nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        NodeState& st = state_[nodes[k]];
+        saved[k] = {st.lanes, st.cells, st.batch, st.done};
+        st.lanes = storage.data() + k * laneCount;
+        st.cells = ast_.nodes[nodes[k]].op == Op::Ref ? groups[groupOf[k]].cells.data() : nullptr;
+        st.batch = 0;
+    }
+    const uint64_t enclosingBatch = currentBatch_;
+
+    // Every reference empty: the value of all positions without a cell.
     ScratchArena::Mark base = arena_.mark();
-    nextElement();
-    const Scalar empty = eval(id, 0, 0);
-    ScratchArena::Mark element = arena_.mark();
+    currentBatch_ = ++batches_;
+    const Scalar empty = lanes(id, 1)[0];
+    ScratchArena::Mark batchStart = arena_.mark();
 
     uint64_t expected = 0;
+    uint64_t gaps[laneCount];
     bool go = true;
     while (go) {
-        const AreaCursor* lead = nullptr;
-        for (const Group& g : groups) {
-            if (g.cursor.cell() && (!lead || g.cursor.position() < lead->position())) lead = &g.cursor;
+        unsigned count = 0;
+        for (; count < laneCount; ++count) {
+            const AreaCursor* lead = nullptr;
+            for (const Group& g : groups) {
+                if (g.cursor.cell() && (!lead || g.cursor.position() < lead->position())) lead = &g.cursor;
+            }
+            if (!lead) break;
+            const uint64_t p = lead->position();
+            gaps[count] = p - expected;
+            for (Group& g : groups) {
+                bool here = g.cursor.cell() && g.cursor.position() == p;
+                g.cells[count] = here ? g.cursor.cell() : nullptr;
+                if (here) g.cursor.next();
+            }
+            expected = p + 1;
         }
-        if (!lead) break;
-        const uint64_t p = lead->position();
-        const uint32_t i = lead->row(), j = lead->col();
-        if (p > expected && !(go = r.add(empty, p - expected))) break;
-        for (const Group& g : groups) {
-            const Cell* c = g.cursor.cell() && g.cursor.position() == p ? g.cursor.cell() : nullptr;
-            for (uint32_t ref : g.nodes)
-                state_[ref].cell = c;
+        if (count == 0) break;
+
+        currentBatch_ = ++batches_;
+        Lanes values = lanes(id, count == laneCount ? ~uint64_t(0) : (uint64_t(1) << count) - 1);
+        for (unsigned l = 0; l < count && go; ++l) {
+            if (gaps[l] > 0) go = r.add(empty, gaps[l]);
+            if (go) go = r.add(values[l], 1);
         }
-        nextElement();
-        go = r.add(eval(id, i, j), 1);
-        rewind(element);
-        for (Group& g : groups) {
-            if (g.cursor.cell() && g.cursor.position() == p) g.cursor.next();
-        }
-        expected = p + 1;
+        rewind(batchStart);
     }
     if (go && expected < total) r.add(empty, total - expected);
 
-    for (size_t k = refs.size(); k-- > 0;) {
-        state_[refs[k]].bound = saved[k].first;
-        state_[refs[k]].cell = saved[k].second;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        NodeState& st = state_[nodes[k]];
+        st.lanes = saved[k].lanes;
+        st.cells = saved[k].cells;
+        st.batch = saved[k].batch;
+        st.done = saved[k].done;
     }
+    currentBatch_ = enclosingBatch;
     rewind(base);
 }
 

@@ -1,21 +1,25 @@
 #pragma once
 // Evaluates a parsed formula as an array formula.
 //
-// Nothing array-sized is ever built. Each node is evaluated one element at a
-// time at a position (i, j) of its shape; operands broadcast as in Excel (a
-// single row or column repeats, positions beyond a smaller array are #N/A).
-// SUM walks its argument's positions. When every array reference under it has
-// the argument's own shape, it visits only the positions where one of those
-// references holds a cell, in row-major order, and evaluates the argument
+// Nothing array-sized is ever built. A node is evaluated for one element at a
+// position (i, j) of its shape; operands broadcast as in Excel (a single row
+// or column repeats, positions beyond a smaller array are #N/A).
+//
+// SUM walks its argument's positions. When every array under it has the
+// argument's own shape (no broadcasting), it visits only the positions where
+// a reference holds a cell, in row-major order, and evaluates the argument
 // once more with every reference empty to stand for all the other positions.
-// Otherwise it visits every position, up to a limit beyond which it gives
-// #VALUE! rather than run for minutes.
+// Those visits go in batches of 64 elements, each node computing its values
+// for the whole batch at once. Otherwise SUM visits every position, up to a
+// limit beyond which it gives #VALUE! rather than run for minutes.
 #include "host/embedded/FormulaAst.h"
+#include "host/embedded/FormulaOps.h"
 #include "host/embedded/FormulaScalar.h"
 #include "host/embedded/ScratchArena.h"
 
 #include <cstdint>
-#include <string_view>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace host::embedded::formula {
@@ -30,12 +34,29 @@ public:
 
 private:
     struct NodeState {
-        const Cell* cell = nullptr; // a reference's cell, when bound or looked up
-        bool bound = false;         // a SUM walk supplies `cell`
-        bool known = false;         // `cell` (1x1 reference) or `value` (SUM) is computed
-        bool shared = false;        // several parents: `value` is kept per element
-        uint64_t generation = 0;    // the element `value` belongs to, when shared
+        // One element at a time.
+        bool shared = false;     // several parents: `value` is kept for the element
+        uint64_t generation = 0; // the element `value` belongs to
         Scalar value;
+        bool known = false; // `sum` of a SUM, `cell` of a 1x1 reference
+        Scalar sum;
+        const Cell* cell = nullptr;
+        // A 1x1 node has one value wherever it is asked; under a walk it is
+        // computed once.
+        bool constantKnown = false;
+        Scalar constant;
+        // Batches: the node's value in each element of the current batch.
+        Scalar* lanes = nullptr;
+        const Cell* const* cells = nullptr; // a reference's cell in each element
+        uint64_t batch = 0;
+        uint64_t done = 0; // elements of `batch` computed
+    };
+
+    // A node's values over a batch; a 1x1 node has the same one in each.
+    struct Lanes {
+        const Scalar* values;
+        bool uniform;
+        const Scalar& operator[](unsigned lane) const { return values[uniform ? 0 : lane]; }
     };
 
     // A new element: values kept for the last one are stale. Every rewind of
@@ -49,40 +70,33 @@ private:
     Scalar eval(uint32_t id, uint32_t i, uint32_t j);
     Scalar compute(uint32_t id, uint32_t i, uint32_t j);
     Scalar operand(const Node& n, uint32_t k, uint32_t i, uint32_t j);
-    Scalar textOperand(const Node& n, uint32_t k, uint32_t i, uint32_t j);
-    std::u16string_view numberTextOf(double n);
     Scalar lengthOf(uint32_t id, uint32_t i, uint32_t j);
-
+    Scalar ifFunction(const Node& n, uint32_t i, uint32_t j);
+    Scalar substituteFunction(const Node& n, uint32_t i, uint32_t j, bool lengthOnly);
     const Cell* cellAt(uint32_t id, uint32_t i, uint32_t j);
     Scalar cellValue(const Cell* c) const;
 
-    Scalar negate(const Node& n, uint32_t i, uint32_t j);
-    Scalar percent(const Node& n, uint32_t i, uint32_t j);
-    Scalar arithmetic(const Node& n, uint32_t i, uint32_t j);
-    Scalar concat(const Node& n, uint32_t i, uint32_t j);
-    Scalar comparison(const Node& n, uint32_t i, uint32_t j);
-    Scalar ifFunction(const Node& n, uint32_t i, uint32_t j);
-    Scalar trimFunction(const Node& n, uint32_t i, uint32_t j);
-    Scalar substituteFunction(const Node& n, uint32_t i, uint32_t j, bool lengthOnly);
-    Scalar isErrorFunction(const Node& n, uint32_t i, uint32_t j);
+    const Scalar& constant(uint32_t id);
+    Lanes lanes(uint32_t id, uint64_t mask);
+    void computeLanes(uint32_t id, uint64_t mask, Scalar* out);
+    void substituteLanes(const Node& n, uint64_t mask, Scalar* out, bool lengthOnly);
 
     Scalar sum(uint32_t id);
-    bool collectRefs(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& refs,
+    bool collectWalk(uint32_t id, uint32_t rows, uint32_t cols, std::vector<uint32_t>& nodes,
                      std::vector<bool>& seen) const;
     template <class Reducer> void walk(uint32_t id, Reducer& r);
-    template <class Reducer> void walkSparse(uint32_t id, const std::vector<uint32_t>& refs, Reducer& r);
+    template <class Reducer> void walkSparse(uint32_t id, const std::vector<uint32_t>& nodes, Reducer& r);
     template <class Reducer> void walkDense(uint32_t id, Reducer& r);
 
     const WorkbookModel& book_;
     const Ast& ast_;
     std::vector<NodeState> state_;
     ScratchArena arena_;
+    ElementOps ops_{arena_};
+    std::deque<std::u16string> constantTexts_;
     uint64_t generation_ = 1;
-    // The last number written as text: the functions of one element often
-    // convert the same cell's number one after another.
-    uint64_t lastNumber_ = 0;
-    size_t lastNumberLength_ = 0;
-    char16_t lastNumberText_[32];
+    uint64_t batches_ = 0;      // batch numbers handed out
+    uint64_t currentBatch_ = 0; // the batch being computed
 };
 
 } // namespace host::embedded::formula

@@ -63,6 +63,35 @@ Scalar zeroOf(Scalar::Kind k) {
     }
 }
 
+// Counting in 16-bit counters keeps the vectorised loops in 16-bit lanes.
+size_t countUnit(const char16_t* p, size_t n, char16_t c) {
+    size_t total = 0;
+    while (n > 0) {
+        size_t block = std::min<size_t>(n, 0xFFFF);
+        uint16_t count = 0;
+        for (size_t i = 0; i < block; ++i)
+            count = static_cast<uint16_t>(count + (p[i] == c));
+        total += count;
+        p += block;
+        n -= block;
+    }
+    return total;
+}
+
+// Spaces that follow a space.
+size_t countDoubledSpaces(const char16_t* p, size_t n) {
+    size_t total = 0;
+    for (size_t start = 1; start < n;) {
+        size_t end = std::min<size_t>(n, start + 0xFFFF);
+        uint16_t count = 0;
+        for (size_t i = start; i < end; ++i)
+            count = static_cast<uint16_t>(count + ((p[i] == u' ') & (p[i - 1] == u' ')));
+        total += count;
+        start = end;
+    }
+    return total;
+}
+
 // Start of the n-th (from 1) occurrence, or npos.
 size_t findInstance(std::u16string_view t, std::u16string_view from, uint64_t instance) {
     size_t at = 0;
@@ -74,13 +103,7 @@ size_t findInstance(std::u16string_view t, std::u16string_view from, uint64_t in
 }
 
 size_t countOccurrences(std::u16string_view t, std::u16string_view from) {
-    if (from.size() == 1) {
-        const char16_t c = from[0];
-        size_t count = 0;
-        for (char16_t u : t)
-            count += u == c;
-        return count;
-    }
+    if (from.size() == 1) return countUnit(t.data(), t.size(), from[0]);
     size_t count = 0;
     for (size_t at = t.find(from); at != std::u16string_view::npos; at = t.find(from, at + from.size()))
         ++count;
@@ -190,11 +213,8 @@ size_t trimmedLength(std::u16string_view t) {
         ++p;
     while (e > p && e[-1] == u' ')
         --e;
-    // Each space that follows a space goes; written to vectorise.
-    size_t doubled = 0;
-    for (const char16_t* q = p + 1; q < e; ++q)
-        doubled += (q[0] == u' ') & (q[-1] == u' ');
-    return static_cast<size_t>(e - p) - doubled;
+    // Each space that follows a space goes.
+    return static_cast<size_t>(e - p) - countDoubledSpaces(p, static_cast<size_t>(e - p));
 }
 
 std::u16string_view trim(std::u16string_view t, ScratchArena& arena) {

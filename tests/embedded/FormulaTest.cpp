@@ -328,6 +328,30 @@ TEST_F(FormulaTest, Broadcasting) {
         check(c);
 }
 
+TEST_F(FormulaTest, InnerSumsAndRepeatedSubexpressions) {
+    const Case cases[] = {
+        // The inner SUM reads the same cells as the walk around it.
+        {u"SUM(LEN(A1:B4)*SUM(LEN(A1:B4)))", 53 * 53},
+        {u"SUM(LEN(TRIM(A1:B4))+SUM(LEN(TRIM(A1:B4)))*0)", 46},
+        {u"SUM(LEN(A1:B4)-SUM(LEN(A1:B4))/8)", 0},
+        {u"SUM(SUM(G1:G3)*G1:G3)", 36},
+        // Only some elements take the branch holding the inner SUM.
+        {u"SUM(IF(G1:G3>2,SUM(H1:J1),G1:G3))", 63},
+        {u"SUM(IF(G1:G3>5,SUM(1/0),G1:G3))", 6},
+        // One argument varying per element, the others fixed, and both varying.
+        {u"SUM(LEN(SUBSTITUTE(G1:G3&\"x\",G1:G3,\"\")))", 3},
+        {u"SUM(LEN(SUBSTITUTE(\"a1a2a3\",G1:G3,\"\")))", 15},
+        {u"SUM(LEN(SUBSTITUTE(A1:A2,#N/A,\"\")))", ErrorValue::NA},
+        {u"SUM(LEN(SUBSTITUTE(A1:A2,\" \",\"\",0)))", ErrorValue::Value},
+        // Errors in branches not taken do not count.
+        {u"SUM(IF(ISERROR(D1:E2),0,LEN(D1:E2)))", 5},
+        {u"SUM(IF(D1:E2=\"a b\",1/0,1))", ErrorValue::Div0},
+        {u"IF(G1:G3>1,\"big\",\"small\")", u"small"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 TEST_F(FormulaTest, SumMeetsTheFirstErrorInRowMajorOrder) {
     WorkbookModel b;
     SheetModel& s = addSheet(b, u"S", {{u"A1", 1}, {u"A2", ErrorValue::NA}, {u"B3", ErrorValue::Num}});
@@ -436,6 +460,8 @@ TEST_F(FormulaTest, NestingIsBounded) {
     EXPECT_EQ(describe(eval(repeat(u"(", 100) + u"1" + repeat(u")", 100))), describe(1));
     EXPECT_EQ(describe(eval(repeat(u"1+", 299) + u"1")), describe(300));
     EXPECT_EQ(describe(eval(repeat(u"LEN(", 50) + u"1" + repeat(u")", 50))), describe(1));
+    // A tall array expression, evaluated in batches.
+    EXPECT_EQ(describe(eval(u"SUM(" + repeat(u"LEN(G1:G3)+", 1000) + u"0)")), describe(3000));
     // Absurd ones fail cleanly instead of exhausting the stack.
     EXPECT_EQ(describe(eval(repeat(u"(", 100000) + u"1" + repeat(u")", 100000))), describe(ErrorValue::Value));
     EXPECT_EQ(describe(eval(repeat(u"-", 100000) + u"1")), describe(ErrorValue::Value));
@@ -477,32 +503,36 @@ TEST_F(FormulaTest, RandomTextNeverCrashes) {
     }
 }
 
-// The sparse walk (cells only, empties counted) and the dense walk (every
-// position) must agree, and both must agree with a direct count.
+// The batched walk (cells only, empties counted) and the dense walk (every
+// position one by one) must agree, and both must agree with a direct count.
+// 40x6 positions hold about 170 cells, so batches of 64 run full and partly.
 TEST(FormulaWalks, AgreeWithEachOtherAndWithADirectCount) {
-    const std::u16string_view texts[] = {u"",        u" ",         u"a",          u"two words", u"  lead",
-                                         u"trail ",  u"in  side",  u"x\ty z",     u"\u00A0",    u"\U0001F600",
-                                         u"a b c d", u"  many   ", u"line\nbreak"};
+    const std::u16string_view texts[] = {u"",        u" ",         u"a",           u"two words", u"  lead",
+                                         u"trail ",  u"in  side",  u"x\ty z",      u"\u00A0",    u"\U0001F600",
+                                         u"a b c d", u"  many   ", u"line\nbreak", u"7",         u"A"};
     WorkbookModel book;
     auto sheet = std::make_shared<SheetModel>();
     std::mt19937 rng(7);
     double words = 0, chars = 0, noSpaces = 0;
-    for (uint32_t r = 1; r <= 20; ++r) {
+    for (uint32_t r = 1; r <= 40; ++r) {
         for (uint16_t c = 1; c <= 6; ++c) {
-            int what = static_cast<int>(rng() % 5);
-            if (what == 0) continue;
+            int what = static_cast<int>(rng() % 7);
+            if (what <= 1) continue;
             Cell cell{};
             cell.row = r;
             cell.col = c;
             std::u16string shown;
-            if (what == 1) {
+            if (what == 2) {
                 cell.kind = CellKind::Number;
                 cell.number = static_cast<double>(rng() % 100000) / 8;
                 shown = numberText(cell.number);
-            } else if (what == 2) {
+            } else if (what == 3) {
                 cell.kind = CellKind::Boolean;
                 cell.boolean = rng() % 2;
                 shown = cell.boolean ? u"TRUE" : u"FALSE";
+            } else if (what == 4 && rng() % 4 == 0) {
+                cell.kind = CellKind::Error;
+                cell.error = static_cast<int32_t>(rng() % 2 ? ErrorValue::NA : ErrorValue::Div0);
             } else {
                 cell.kind = CellKind::Text;
                 shown = texts[rng() % std::size(texts)];
@@ -526,22 +556,39 @@ TEST(FormulaWalks, AgreeWithEachOtherAndWithADirectCount) {
     book.sheets.push_back(sheet);
 
     auto run = [&](const std::u16string& f) { return describe(evaluateFormula(book, *sheet, f)); };
-    auto wordsOf = [](const std::u16string& r, const std::u16string& extra) {
-        return u"SUM(IF(LEN(TRIM(" + r + u"))=0,0,LEN(TRIM(" + r + u"))-LEN(SUBSTITUTE(" + r + u",\" \",\"\"))+1)" +
-               extra + u")";
+    // Inside SUM, adding 0 times an empty row of another shape forces the
+    // dense walk without changing any value.
+    auto dense = [](std::u16string f) { return f.insert(f.size() - 1, u"+0*LEN(A60:F60)"); };
+    const std::u16string r = u"IF(ISERROR(A1:F40),\"\",A1:F40)";
+    const std::u16string counts[] = {
+        u"SUM(IF(LEN(TRIM(" + r + u"))=0,0,LEN(TRIM(" + r + u"))-LEN(SUBSTITUTE(" + r + u",\" \",\"\"))+1))",
+        u"SUM(LEN(SUBSTITUTE(" + r + u",\" \",\"\")))",
+        u"SUM(LEN(" + r + u"))",
     };
-    // Adding 0 times an empty row of another shape forces the dense walk.
-    const std::u16string dense = u"+0*LEN(A30:F30)";
-    EXPECT_EQ(run(wordsOf(u"A1:F20", u"")), describe(words));
-    EXPECT_EQ(run(wordsOf(u"A1:F20", dense)), describe(words));
-    EXPECT_EQ(run(u"SUM(LEN(SUBSTITUTE(A1:F20,\" \",\"\")))"), describe(noSpaces));
-    EXPECT_EQ(run(u"SUM(LEN(SUBSTITUTE(A1:F20,\" \",\"\"))" + dense + u")"), describe(noSpaces));
-    EXPECT_EQ(run(u"SUM(LEN(A1:F20))"), describe(chars));
-    EXPECT_EQ(run(u"SUM(LEN(A1:F20)" + dense + u")"), describe(chars));
-    // Two areas walked side by side.
-    EXPECT_EQ(run(u"SUM(LEN(A1:C20)+LEN(D1:F20))"), describe(chars));
-    EXPECT_EQ(run(u"SUM(LEN(A1:A20&B1:B20&C1:C20&D1:D20&E1:E20&F1:F20))"), describe(chars));
-    EXPECT_EQ(run(u"SUM(LEN(A1:F10)+LEN(A11:F20))"), describe(chars));
+    for (const auto& [f, expected] : {std::pair{counts[0], words}, {counts[1], noSpaces}, {counts[2], chars}}) {
+        EXPECT_EQ(run(f), describe(expected)) << utf8(f);
+        EXPECT_EQ(run(dense(f)), describe(expected)) << utf8(f);
+    }
+    const std::u16string others[] = {
+        u"SUM(LEN(A1:F40))",
+        u"SUM(IF(ISERROR(A1:F40),1,0))",
+        u"SUM(LEN(A1:F40&\"x\"))",
+        u"SUM(IF(A1:F40=\"a\",1,IF(A1:F40>5,2,3)))",
+        u"SUM(ISERROR(A1:F40+1)*1)",
+        u"SUM(LEN(SUBSTITUTE(" + r + u",\"a\",\"bb\",1)))",
+        u"SUM(LEN(SUBSTITUTE(" + r + u",B1:G40,\"-\")))",
+        u"SUM(LEN(TRIM(" + r + u"))*(" + r + u"<>\"\"))",
+        u"SUM(IF(ISERROR(A1:F40),LEN(A1:F40),0))",
+        u"SUM(IF(ISERROR(A1:F40),0,LEN(A1:F40)))",
+        u"SUM(LEN(A1:C40)+LEN(D1:F40))",
+        u"SUM(LEN(A1:F20)+LEN(A21:F40))",
+    };
+    for (const auto& f : others) {
+        EXPECT_EQ(run(f), run(dense(f))) << utf8(f);
+    }
+    // Two areas walked side by side give what one walk over both gives.
+    EXPECT_EQ(run(u"SUM(LEN(" + r + u"))"),
+              run(u"SUM(LEN(IF(ISERROR(A1:C40),\"\",A1:C40))+LEN(IF(ISERROR(D1:F40),\"\",D1:F40)))"));
 }
 
 } // namespace
