@@ -13,9 +13,12 @@ namespace {
 
 // About a second of work; beyond it a SUM that has to visit every position
 // gives up.
-constexpr uint64_t maxDensePositions = uint64_t(1) << 24;
+constexpr uint64_t maxDensePositions = uint64_t(1) << 22;
 
+// Elements per batch, fewer for a formula so large that its nodes' values
+// for 64 elements would take more than a few megabytes.
 constexpr unsigned laneCount = 64;
+constexpr size_t maxLaneStorage = size_t(4) << 20;
 
 Scalar fail(ErrorValue e) { return Scalar::ofError(e); }
 
@@ -444,12 +447,13 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
         const Cell* const* cells;
         uint64_t batch, done;
     };
-    std::vector<Scalar> storage(nodes.size() * laneCount);
+    const size_t batchSize = std::clamp<size_t>(maxLaneStorage / (nodes.size() * sizeof(Scalar)), 1, laneCount);
+    std::vector<Scalar> storage(nodes.size() * batchSize);
     std::vector<Saved> saved(nodes.size());
     for (size_t k = 0; k < nodes.size(); ++k) {
         NodeState& st = state_[nodes[k]];
         saved[k] = {st.lanes, st.cells, st.batch, st.done};
-        st.lanes = storage.data() + k * laneCount;
+        st.lanes = storage.data() + k * batchSize;
         st.cells = ast_.nodes[nodes[k]].op == Op::Ref ? groups[groupOf[k]].cells.data() : nullptr;
         st.batch = 0;
     }
@@ -466,7 +470,7 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
     bool go = true;
     while (go) {
         unsigned count = 0;
-        for (; count < laneCount; ++count) {
+        for (; count < batchSize; ++count) {
             const AreaCursor* lead = nullptr;
             for (const Group& g : groups) {
                 if (g.cursor.cell() && (!lead || g.cursor.position() < lead->position())) lead = &g.cursor;

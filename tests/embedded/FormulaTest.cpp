@@ -470,6 +470,25 @@ TEST_F(FormulaTest, NestingIsBounded) {
     EXPECT_EQ(describe(eval(repeat(u"IF(TRUE,", 5000) + u"1" + repeat(u")", 5000))), describe(ErrorValue::Value));
 }
 
+// Thousands of distinct array terms, added as a balanced tree so the height
+// stays small: the batches shrink to keep their storage bounded.
+TEST_F(FormulaTest, LargeFormulasEvaluate) {
+    std::vector<std::u16string> terms;
+    double expected = 0;
+    for (int k = 0; k < 2048; ++k) {
+        std::string n = std::to_string(k);
+        terms.push_back(u"LEN(G1:G3&\"" + std::u16string(n.begin(), n.end()) + u"\")");
+        expected += 3.0 * static_cast<double>(1 + n.size());
+    }
+    while (terms.size() > 1) {
+        std::vector<std::u16string> next;
+        for (size_t k = 0; k + 1 < terms.size(); k += 2)
+            next.push_back(u"(" + terms[k] + u"+" + terms[k + 1] + u")");
+        terms = std::move(next);
+    }
+    EXPECT_EQ(describe(eval(u"SUM" + terms[0])), describe(expected));
+}
+
 TEST_F(FormulaTest, TextsStayWithinExcelsLimit) {
     std::u16string big(20000, u'x');
     WorkbookModel b;
