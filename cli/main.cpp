@@ -86,6 +86,11 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
         try {
             lastShown = std::chrono::steady_clock::now();
+            if (showProgress) {
+                // Reading a big workbook takes a while before the add-in speaks.
+                std::cerr << "\r\033[KReading " << file << "..." << std::flush;
+                progressShown = true;
+            }
             results.push_back({file, options.mode, counter.count(file, options)});
         } catch (const std::exception& e) {
             status = 1;
