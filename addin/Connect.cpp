@@ -19,10 +19,12 @@ double versionNumber(const host::Variant& v) {
     if (!v.isText()) host::raise(host::errors::typeMismatch);
     std::string text = host::utf8(v.text());
     const char* begin = text.c_str();
-    while (*begin == ' ') ++begin;
+    while (*begin == ' ')
+        ++begin;
     char* end = nullptr;
     double n = std::strtod(begin, &end);
-    while (end && *end == ' ') ++end;
+    while (end && *end == ' ')
+        ++end;
     if (end == begin || !end || *end != '\0') host::raise(host::errors::typeMismatch);
     return n;
 }

@@ -101,7 +101,8 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             {&wc->lblSheetsCap, &wc->ctrSheetsVisible},
             {&wc->lblSheetsHiddenCap, &wc->ctrSheetsHidden},
         };
-        for (auto [cap, value] : rows) figures.rows.emplace_back(host::utf8(cap->caption), host::utf8(value->caption));
+        for (auto [cap, value] : rows)
+            figures.rows.emplace_back(host::utf8(cap->caption), host::utf8(value->caption));
     };
 
     switch (options.mode) {

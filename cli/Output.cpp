@@ -22,14 +22,16 @@ Figures total(const std::vector<FileFigures>& results) {
         t.sheetsHidden += f.sheetsHidden;
     }
     double values[] = {t.words, t.charactersNoSpaces, t.charactersWithSpaces, t.sheetsVisible, t.sheetsHidden};
-    for (size_t i = 0; i < t.rows.size() && i < 5; ++i) t.rows[i].second = host::utf8(host::numberText(values[i]));
+    for (size_t i = 0; i < t.rows.size() && i < 5; ++i)
+        t.rows[i].second = host::utf8(host::numberText(values[i]));
     return t;
 }
 
 void printBlock(std::ostream& out, const std::string& heading, const Figures& f) {
     out << heading << '\n';
     size_t width = 0;
-    for (const auto& [caption, value] : f.rows) width = std::max(width, host::utf16(caption).size());
+    for (const auto& [caption, value] : f.rows)
+        width = std::max(width, host::utf16(caption).size());
     for (const auto& [caption, value] : f.rows) {
         out << "  " << caption << std::string(width - host::utf16(caption).size() + 1, ' ') << value << '\n';
     }
@@ -71,7 +73,8 @@ void printJson(std::ostream& out, const std::vector<FileFigures>& results) {
         return;
     }
     auto files = nlohmann::ordered_json::array();
-    for (const auto& r : results) files.push_back(object(r.file, modeName(r.mode), r.figures));
+    for (const auto& r : results)
+        files.push_back(object(r.file, modeName(r.mode), r.figures));
     out << files.dump(2) << '\n';
     // The total follows the array as a second JSON value; its file is null.
     auto j = object({}, modeName(results[0].mode), total(results));

@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
     count->add_option("--mode", mode, "What to count: active-sheet, all-sheets (default) or selected-cells")
         ->check(CLI::IsMember({"active-sheet", "all-sheets", "selected-cells"}));
     count->add_flag("--no-shapes", noShapes, "Leave out the text of text boxes, AutoShapes and SmartArt");
-    count->add_option("--select", select, "Cells to count in selected-cells mode instead of the saved selection, "
-                                          "e.g. B2:D9 or A1:A5,C3");
+    count->add_option("--select", select,
+                      "Cells to count in selected-cells mode instead of the saved selection, "
+                      "e.g. B2:D9 or A1:A5,C3");
     count->add_option("--sheet", sheet, "Sheet to take as the active one instead of the saved active tab");
     count->add_flag("--json", json, "Print JSON instead of text");
     count->add_option("FILE", files, "Workbooks (.xlsx)")->required();

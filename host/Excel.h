@@ -28,11 +28,11 @@ public:
 class Shape {
 public:
     virtual ~Shape() = default;
-    virtual int type() = 0;                     // Office's MsoShapeType number
-    virtual std::u16string textFrameText() = 0; // TextFrame.Characters.Text
-    virtual int groupItemsCount() = 0;          // GroupItems.Count
+    virtual int type() = 0;                                  // Office's MsoShapeType number
+    virtual std::u16string textFrameText() = 0;              // TextFrame.Characters.Text
+    virtual int groupItemsCount() = 0;                       // GroupItems.Count
     virtual std::shared_ptr<Shape> groupItem(int index) = 0; // from 1
-    virtual std::u16string textEffectText() = 0; // TextEffect.Text
+    virtual std::u16string textEffectText() = 0;             // TextEffect.Text
 };
 
 class Shapes {
@@ -148,8 +148,8 @@ public:
     virtual void setStyle(int style) = 0;
     virtual void setParameter(const Variant& parameter) = 0;
     virtual void setBeginGroup(bool beginGroup) = 0;
-    virtual void remove() = 0; // Delete
-    virtual std::shared_ptr<CommandBarControls> controls() = 0; // popups only
+    virtual void remove() = 0;                                                  // Delete
+    virtual std::shared_ptr<CommandBarControls> controls() = 0;                 // popups only
     virtual std::unique_ptr<EventConnection> onClick(ClickHandler handler) = 0; // buttons only
 };
 

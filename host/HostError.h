@@ -17,8 +17,7 @@ constexpr int appDefined = 1004;
 
 class HostError : public std::runtime_error {
 public:
-    HostError(int number, const std::string& description)
-        : std::runtime_error(description), number_(number) {}
+    HostError(int number, const std::string& description) : std::runtime_error(description), number_(number) {}
     int number() const { return number_; }
 
 private:

@@ -39,8 +39,8 @@ frmWC::frmWC(AddinState& state)
       optActiveSheet(add(u"optActiveSheet", ControlKind::OptionButton, u"Frame7", u"Active Sheet")),
       optActiveWorkbook(add(u"optActiveWorkbook", ControlKind::OptionButton, u"Frame7", u"Active Workbook")),
       optSelectedCells(add(u"optSelectedCells", ControlKind::OptionButton, u"Frame7", u"Selected Cells")),
-      chkIncludeShapes(add(u"chkIncludeShapes", ControlKind::CheckBox, u"Frame7",
-                           u"Include Text Frames, WordArt & Auto Shapes")),
+      chkIncludeShapes(
+          add(u"chkIncludeShapes", ControlKind::CheckBox, u"Frame7", u"Include Text Frames, WordArt & Auto Shapes")),
       chkAllowAutoCount(add(u"chkAllowAutoCount", ControlKind::CheckBox, u"", u"Allow Auto Count")),
       btnCountManual(add(u"btnCountManual", ControlKind::CommandButton, u"", u"Count")),
       Frame5(add(u"Frame5", ControlKind::Frame, u"")), lblStatus(add(u"lblStatus", ControlKind::Label, u"")),

@@ -34,8 +34,10 @@ bool parseCorner(std::u16string_view t, uint32_t& row, uint32_t& col) {
         if (++letters > 3) return false;
         ++i;
     }
-    if (letters > 0 && i < t.size() && t[i] == u'$') ++i;
-    else if (letters == 0 && i > 0 && (i >= t.size() || !isDigit(t[i]))) return false;
+    if (letters > 0 && i < t.size() && t[i] == u'$')
+        ++i;
+    else if (letters == 0 && i > 0 && (i >= t.size() || !isDigit(t[i])))
+        return false;
     size_t digits = 0;
     uint64_t r = 0;
     while (i < t.size() && isDigit(t[i])) {

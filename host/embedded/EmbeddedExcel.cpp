@@ -395,7 +395,8 @@ private:
 std::shared_ptr<CommandBarModel> worksheetMenuBar() {
     auto bar = std::make_shared<CommandBarModel>();
     bar->name = u"Worksheet Menu Bar";
-    const char16_t* menus[] = {u"&File", u"&Edit", u"&View", u"&Insert", u"F&ormat", u"&Tools", u"&Data", u"&Window", u"&Help"};
+    const char16_t* menus[] = {u"&File",  u"&Edit", u"&View",   u"&Insert", u"F&ormat",
+                               u"&Tools", u"&Data", u"&Window", u"&Help"};
     for (const char16_t* caption : menus) {
         auto menu = std::make_shared<ControlModel>();
         menu->type = 10;
@@ -420,7 +421,9 @@ EmbeddedExcel::EmbeddedExcel() { bars_.push_back(worksheetMenuBar()); }
 
 std::shared_ptr<EmbeddedExcel> EmbeddedExcel::create() { return std::shared_ptr<EmbeddedExcel>(new EmbeddedExcel()); }
 
-std::shared_ptr<Workbooks> EmbeddedExcel::workbooks() { return std::make_shared<EmbeddedWorkbooks>(shared_from_this()); }
+std::shared_ptr<Workbooks> EmbeddedExcel::workbooks() {
+    return std::make_shared<EmbeddedWorkbooks>(shared_from_this());
+}
 
 std::shared_ptr<Workbook> EmbeddedExcel::activeWorkbook() {
     auto book = activeBook();
@@ -499,7 +502,8 @@ void EmbeddedExcel::activateSheet(size_t index) {
 void EmbeddedExcel::click(const std::shared_ptr<ControlModel>& control, bool& cancelDefault) {
     // Copy first: a handler may disconnect itself or others.
     auto handlers = control->clickHandlers;
-    for (auto& [id, handler] : handlers) handler(std::make_shared<EmbeddedControl>(control), cancelDefault);
+    for (auto& [id, handler] : handlers)
+        handler(std::make_shared<EmbeddedControl>(control), cancelDefault);
 }
 
 std::shared_ptr<Worksheet> worksheetOf(std::shared_ptr<WorkbookModel> book, std::shared_ptr<SheetModel> sheet) {

@@ -107,8 +107,8 @@ public:
 };
 
 namespace detail {
-inline std::vector<Cell>::const_iterator seek(std::vector<Cell>::const_iterator from, std::vector<Cell>::const_iterator to,
-                                              uint32_t row, uint32_t col) {
+inline std::vector<Cell>::const_iterator seek(std::vector<Cell>::const_iterator from,
+                                              std::vector<Cell>::const_iterator to, uint32_t row, uint32_t col) {
     return std::lower_bound(from, to, std::pair{row, col}, [](const Cell& c, std::pair<uint32_t, uint32_t> k) {
         return c.row < k.first || (c.row == k.first && c.col < k.second);
     });

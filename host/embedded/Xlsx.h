@@ -15,7 +15,7 @@ struct XlsxLimits {
     uint64_t maxRatio = 1000;            // inflated size over compressed size of a part
     uint64_t maxCells = 200'000'000;     // cells with a value, whole workbook
     uint32_t maxSheets = 10'000;
-    uint32_t maxShapes = 1'000'000;      // per workbook
+    uint32_t maxShapes = 1'000'000; // per workbook
 };
 
 // The message says what is wrong in one line; it does not repeat the path.

@@ -61,7 +61,7 @@ public:
     // Called once when the window is unloaded; its owner drops it then.
     std::function<void()> onUnload;
 
-    double width = 0, height = 0; // points
+    double width = 0, height = 0;   // points
     unsigned background = 0xFFFFFF; // 0xRRGGBB
 
 private:

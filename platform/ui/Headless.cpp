@@ -10,7 +10,8 @@ void HeadlessUi::showModal(Form& form) {
     if (onShown && !form.unloaded()) onShown(form);
     while (!form.unloaded()) {
         auto it = script.begin();
-        while (it != script.end() && (it->atPump != 0 || (!it->form.empty() && it->form != form.caption()))) ++it;
+        while (it != script.end() && (it->atPump != 0 || (!it->form.empty() && it->form != form.caption())))
+            ++it;
         if (it != script.end()) {
             Action a = *it;
             script.erase(it);
@@ -27,7 +28,8 @@ void HeadlessUi::showModal(Form& form) {
 
 void HeadlessUi::processPendingMessages() {
     ++pumps;
-    for (auto& listener : pumpListeners) listener();
+    for (auto& listener : pumpListeners)
+        listener();
     if (modal_.empty()) return;
     Form& top = *modal_.back();
     for (auto it = script.begin(); it != script.end();) {

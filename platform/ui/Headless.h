@@ -14,13 +14,13 @@ namespace platform::ui {
 
 struct Action {
     enum class Kind {
-        Click,   // a button (or any control's Click)
-        Tick,    // check box on
-        Untick,  // check box off
-        Select,  // option button
-        Drag,    // mouse down on a control, then the system moves the window
-        Move,    // the window moved by its system caption bar
-        Close,   // the window's close box
+        Click,  // a button (or any control's Click)
+        Tick,   // check box on
+        Untick, // check box off
+        Select, // option button
+        Drag,   // mouse down on a control, then the system moves the window
+        Move,   // the window moved by its system caption bar
+        Close,  // the window's close box
         Escape,
         Enter,
     };
@@ -50,7 +50,7 @@ public:
     std::function<void(Form&)> beforeClose;
 
     int pumps = 0;
-    std::vector<std::u16string> messages;  // message boxes shown
+    std::vector<std::u16string> messages;   // message boxes shown
     std::vector<std::u16string> shownForms; // captions, in order of showing
     std::vector<std::u16string> navigations;
     int drags = 0;

@@ -79,9 +79,9 @@ TEST(CountCommand, PlainOutputShowsTheWindowsCaptionsAndFigures) {
     Outcome r = lexitally("count examples/quote.xlsx");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("examples/quote.xlsx (all-sheets) - Word Count - Statistics"), std::string::npos) << r.out;
-    for (const char* line : {"Words :                    56", "Characters (no spaces) :   274",
-                             "Characters (with spaces) : 307", "Sheets (Visible) :         2",
-                             "Sheets (Hidden) :          1"}) {
+    for (const char* line :
+         {"Words :                    56", "Characters (no spaces) :   274", "Characters (with spaces) : 307",
+          "Sheets (Visible) :         2", "Sheets (Hidden) :          1"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
     EXPECT_EQ(r.err, ""); // no progress when stderr is not a terminal

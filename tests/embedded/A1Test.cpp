@@ -7,9 +7,10 @@ namespace {
 using namespace host::embedded;
 
 TEST(A1, ColumnNames) {
-    const std::pair<uint32_t, const char16_t*> cases[] = {
-        {1, u"A"}, {26, u"Z"}, {27, u"AA"}, {52, u"AZ"}, {703, u"AAA"}, {16384, u"XFD"}, {0, u""}, {16385, u""}};
-    for (auto [col, name] : cases) EXPECT_EQ(columnName(col), name) << col;
+    const std::pair<uint32_t, const char16_t*> cases[] = {{1, u"A"},     {26, u"Z"},      {27, u"AA"}, {52, u"AZ"},
+                                                          {703, u"AAA"}, {16384, u"XFD"}, {0, u""},    {16385, u""}};
+    for (auto [col, name] : cases)
+        EXPECT_EQ(columnName(col), name) << col;
 }
 
 TEST(A1, AreasParseAndPrintAbsolute) {
@@ -18,22 +19,10 @@ TEST(A1, AreasParseAndPrintAbsolute) {
         const char16_t* address; // nullptr: refused
     };
     const Case cases[] = {
-        {u"B2", u"$B$2"},
-        {u"$b$2", u"$B$2"},
-        {u"A1:C3", u"$A$1:$C$3"},
-        {u"C3:A1", u"$A$1:$C$3"},
-        {u"$A$1:$A$1", u"$A$1"},
-        {u"A:B", u"$A:$B"},
-        {u"2:5", u"$2:$5"},
-        {u"XFD1048576", u"$XFD$1048576"},
-        {u"XFE1", nullptr},
-        {u"A0", nullptr},
-        {u"A1048577", nullptr},
-        {u"AAAA1", nullptr},
-        {u"1A", nullptr},
-        {u"", nullptr},
-        {u"A1:", nullptr},
-        {u"$", nullptr},
+        {u"B2", u"$B$2"},        {u"$b$2", u"$B$2"}, {u"A1:C3", u"$A$1:$C$3"}, {u"C3:A1", u"$A$1:$C$3"},
+        {u"$A$1:$A$1", u"$A$1"}, {u"A:B", u"$A:$B"}, {u"2:5", u"$2:$5"},       {u"XFD1048576", u"$XFD$1048576"},
+        {u"XFE1", nullptr},      {u"A0", nullptr},   {u"A1048577", nullptr},   {u"AAAA1", nullptr},
+        {u"1A", nullptr},        {u"", nullptr},     {u"A1:", nullptr},        {u"$", nullptr},
         {u"A$", nullptr},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // The embedded Excel's object model: what the add-in relies on from each
 // operation it calls.
+#include "host/embedded/EmbeddedExcel.h"
 #include "host/HostError.h"
 #include "host/embedded/A1.h"
-#include "host/embedded/EmbeddedExcel.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,8 @@ TEST(EmbeddedWorkbook, SheetsHoldEveryKindAndWorksheetsOnlyWorksheets) {
     EXPECT_EQ(xl->sheets()->item(2)->name(), u"Chart1");
     EXPECT_EQ(xl->worksheets()->item(2)->name(), u"Two");
     const std::pair<int, double> visibility[] = {{1, -1}, {2, -1}, {3, 0}, {4, 2}};
-    for (auto [index, visible] : visibility) EXPECT_EQ(xl->sheets()->item(index)->visible(), Variant(visible));
+    for (auto [index, visible] : visibility)
+        EXPECT_EQ(xl->sheets()->item(index)->visible(), Variant(visible));
     EXPECT_THROW(xl->sheets()->item(5), HostError);
     EXPECT_THROW(xl->worksheets()->item(0), HostError);
 }
@@ -87,11 +88,8 @@ TEST(EmbeddedWorkbook, SelectionAndIntersect) {
         const char16_t* common; // with the used range $B$2:$D$5; empty: Nothing
     };
     const Case cases[] = {
-        {u"C3:F9", u"$C$3:$D$5"},
-        {u"A1:B2,D5:E6", u"$B$2,$D$5"},
-        {u"F1:G9", nullptr},
-        {u"A:A", nullptr},
-        {u"3:3", u"$B$3:$D$3"},
+        {u"C3:F9", u"$C$3:$D$5"}, {u"A1:B2,D5:E6", u"$B$2,$D$5"}, {u"F1:G9", nullptr},
+        {u"A:A", nullptr},        {u"3:3", u"$B$3:$D$3"},
     };
     for (const auto& c : cases) {
         b->sheets[0]->selection = *parseAreas(c.selection);
