@@ -5,40 +5,32 @@
 namespace addin {
 
 namespace {
-constexpr char16_t quote = u'"';
+
+// SUBSTITUTE(a," ",""): the text with every space taken out.
+std::u16string withoutSpaces(std::u16string_view a) {
+    std::u16string f = u"SUBSTITUTE(";
+    f += a;
+    f += u",\" \",\"\")";
+    return f;
 }
 
+} // namespace
+
 std::u16string wordFormula(std::u16string_view a) {
-    std::u16string f;
-    f.reserve(63 + 3 * a.size());
-    f += u"SUM(IF(LEN(TRIM(";
+    std::u16string f = u"SUM(IF(LEN(TRIM(";
     f += a;
     f += u"))=0,0,LEN(TRIM(";
     f += a;
-    f += u"))-LEN(SUBSTITUTE(";
-    f += a;
-    f += u",";
-    f += quote;
-    f += u" ";
-    f += quote;
-    f += u",";
-    f += quote;
-    f += quote;
-    f += u"))+1))";
+    f += u"))-LEN(";
+    f += withoutSpaces(a);
+    f += u")+1))";
     return f;
 }
 
 std::u16string charsFormula(std::u16string_view a) {
-    std::u16string f = u"SUM(LEN(SUBSTITUTE(";
-    f += a;
-    f += u",";
-    f += quote;
-    f += u" ";
-    f += quote;
-    f += u",";
-    f += quote;
-    f += quote;
-    f += u")))";
+    std::u16string f = u"SUM(LEN(";
+    f += withoutSpaces(a);
+    f += u"))";
     return f;
 }
 

@@ -135,17 +135,13 @@ void frmWC::chkIncludeShapes_Click() { countByMode(); }
 
 void frmWC::chkAllowAutoCount_Click() { btnCountManual.enabled = !chkAllowAutoCount.value; }
 
-void frmWC::optActiveSheet_Click() {
-    if (chkAllowAutoCount.value && !state_.awaitingFirstCount) runCount([this] { countActiveSheet(state_, *this); });
+void frmWC::autoCount(void (*pass)(AddinState&, frmWC&)) {
+    if (chkAllowAutoCount.value && !state_.awaitingFirstCount) runCount([&] { pass(state_, *this); });
 }
 
-void frmWC::optActiveWorkbook_Click() {
-    if (chkAllowAutoCount.value && !state_.awaitingFirstCount) runCount([this] { countActiveWorkbook(state_, *this); });
-}
-
-void frmWC::optSelectedCells_Click() {
-    if (chkAllowAutoCount.value && !state_.awaitingFirstCount) runCount([this] { countSelectedCells(state_, *this); });
-}
+void frmWC::optActiveSheet_Click() { autoCount(countActiveSheet); }
+void frmWC::optActiveWorkbook_Click() { autoCount(countActiveWorkbook); }
+void frmWC::optSelectedCells_Click() { autoCount(countSelectedCells); }
 
 void frmWC::UserForm_Layout() {
     if (windowDragged) return;

@@ -64,6 +64,9 @@ public:
 private:
     void initWindow();
     void countByMode();
+    // A mode option's click: that mode's pass alone, when auto count is on
+    // and the window has shown its first figures.
+    void autoCount(void (*pass)(AddinState&, frmWC&));
     // Runs one count (progress, pass, figures) unless one is running already.
     template <class F> void runCount(F&& passes);
     void beginDrag();
