@@ -4,6 +4,7 @@
 #include "host/HostError.h"
 #include "host/Text.h"
 #include "host/embedded/A1.h"
+#include "host/embedded/Xlsx.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -25,6 +26,13 @@ Counter::Counter(std::u16string addinFolder)
     ui_->pumpListeners.push_back([this] {
         excel_->processPendingMessages();
         if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
+    });
+    excel_->setOpener([](const std::u16string& path) {
+        try {
+            return host::embedded::readXlsx(host::utf8(path));
+        } catch (const host::embedded::XlsxError& e) {
+            host::raise(host::errors::appDefined, host::utf8(path) + ": " + e.what());
+        }
     });
     connect_.OnConnection(excel_);
 }

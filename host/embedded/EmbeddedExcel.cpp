@@ -4,7 +4,6 @@
 #include "host/Text.h"
 #include "host/embedded/A1.h"
 #include "host/embedded/Formula.h"
-#include "host/embedded/Xlsx.h"
 
 #include <algorithm>
 
@@ -195,12 +194,8 @@ public:
     }
     std::shared_ptr<Workbook> open(std::u16string_view path) override {
         std::u16string p(path);
-        BookPtr book;
-        try {
-            book = app_->opener_ ? app_->opener_(p) : readXlsx(utf8(p));
-        } catch (const XlsxError& e) {
-            raise(errors::appDefined, utf8(p) + ": " + e.what());
-        }
+        if (!app_->opener_) raise(errors::appDefined, "'" + utf8(p) + "' could not be opened.");
+        BookPtr book = app_->opener_(p);
         if (!book) raise(errors::appDefined, "'" + utf8(p) + "' could not be found.");
         app_->addWorkbook(book);
         return std::make_shared<EmbeddedWorkbook>(app_, book);

@@ -67,7 +67,8 @@ public:
     void setVersion(Variant v) { version_ = std::move(v); }
     // Adds an open workbook and makes it the active one.
     void addWorkbook(std::shared_ptr<WorkbookModel> book);
-    // Workbooks.Open reads files through this; .xlsx by default.
+    // Workbooks.Open reads files through this; it returns null for a file
+    // it cannot find and throws HostError for one it cannot read.
     void setOpener(std::function<std::shared_ptr<WorkbookModel>(const std::u16string& path)> opener) {
         opener_ = std::move(opener);
     }
