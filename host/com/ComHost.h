@@ -1,0 +1,20 @@
+#pragma once
+// The host interfaces over a real Excel, through late-bound IDispatch calls
+// by name. Excel's error values and COM exceptions become HostError with
+// Excel's numbers.
+#include "host/Excel.h"
+
+#include <memory>
+#include <oaidl.h>
+
+namespace host::com {
+
+// Wraps Excel's Application object (AddRefs it; released with the last
+// object handed out from it).
+std::shared_ptr<Application> wrapApplication(IDispatch* application);
+
+// The IDispatch behind a range handed out by wrapApplication, or null; so a
+// COM caller's Range argument can be turned into a host::Range and back.
+std::shared_ptr<Range> wrapRange(IDispatch* range);
+
+} // namespace host::com
