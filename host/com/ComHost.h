@@ -17,4 +17,8 @@ std::shared_ptr<Application> wrapApplication(IDispatch* application);
 // COM caller's Range argument can be turned into a host::Range and back.
 std::shared_ptr<Range> wrapRange(IDispatch* range);
 
+// The other way: the Excel object behind a range from wrapApplication or
+// wrapRange (not AddRef'd), or null for any other range.
+IDispatch* dispatchOf(Range& range);
+
 } // namespace host::com

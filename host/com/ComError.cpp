@@ -1,0 +1,80 @@
+#include "host/com/ComError.h"
+
+#include "com/Handles.h"
+#include "host/HostError.h"
+#include "host/Text.h"
+
+#include <cstdint>
+
+namespace host::com {
+
+namespace {
+
+// The facility VB and Office use for their runtime errors.
+constexpr uint32_t controlFacility = 0x800A0000;
+
+std::string describe(int number) {
+    switch (number) {
+    case 438: return "Object doesn't support this property or method";
+    case 448: return "Named argument not found";
+    case 449: return "Argument not optional";
+    case 450: return "Wrong number of arguments or invalid property assignment";
+    case 7: return "Out of memory";
+    case 11: return "Division by zero";
+    case 430: return "Class does not support Automation or does not support expected interface";
+    case 462: return "The remote server machine does not exist or is unavailable";
+    default: try { raise(number);
+        } catch (const HostError& e) {
+            return e.what();
+        }
+    }
+}
+
+std::string fromBstr(BSTR b) {
+    if (!b) return {};
+    return utf8(std::u16string_view(reinterpret_cast<const char16_t*>(b), SysStringLen(b)));
+}
+
+} // namespace
+
+int errorNumber(HRESULT hr) {
+    uint32_t code = static_cast<uint32_t>(hr);
+    if ((code & 0xFFFF0000u) == controlFacility) return static_cast<int>(code & 0xFFFFu);
+    switch (hr) {
+    case DISP_E_TYPEMISMATCH: return errors::typeMismatch;
+    case DISP_E_BADINDEX: return errors::subscriptOutOfRange;
+    case DISP_E_OVERFLOW: return errors::overflow;
+    case DISP_E_DIVBYZERO: return 11;
+    case DISP_E_MEMBERNOTFOUND:
+    case DISP_E_UNKNOWNNAME: return 438;
+    case DISP_E_BADPARAMCOUNT: return 450;
+    case DISP_E_PARAMNOTOPTIONAL: return 449;
+    case DISP_E_PARAMNOTFOUND: return 448;
+    case E_INVALIDARG: return errors::invalidCall;
+    case E_OUTOFMEMORY: return 7;
+    case E_NOINTERFACE: return 430;
+    case RPC_E_DISCONNECTED:
+    case RPC_E_SERVER_DIED:
+    case RPC_E_SERVER_DIED_DNE: return 462;
+    default:
+        // VB reports any other failure by its HRESULT.
+        return static_cast<int>(hr);
+    }
+}
+
+void raiseInvokeError(HRESULT hr, EXCEPINFO& info, std::u16string_view member) {
+    if (hr != DISP_E_EXCEPTION) {
+        int number = errorNumber(hr);
+        std::string text = describe(number);
+        if (number == 438 && !member.empty()) text += " (" + utf8(member) + ")";
+        raise(number, text);
+    }
+    if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+    lexitally::win::unique_bstr source(info.bstrSource), description(info.bstrDescription), help(info.bstrHelpFile);
+    int number = info.scode != 0 ? errorNumber(info.scode) : info.wCode != 0 ? info.wCode : errors::appDefined;
+    info = EXCEPINFO{};
+    std::string text = fromBstr(description.get());
+    raise(number, text.empty() ? describe(number) : text);
+}
+
+} // namespace host::com
