@@ -1,0 +1,75 @@
+#include "com/Server.h"
+
+#include "addin/AddinState.h"
+#include "platform/win32/Win32Ui.h"
+
+#include <atomic>
+#include <memory>
+
+namespace lexitally::com {
+
+namespace {
+
+HMODULE moduleHandle = nullptr;
+std::atomic<long> objects{0};
+std::atomic<long> locks{0};
+std::unique_ptr<addin::AddinState> state;
+
+} // namespace
+
+void setModule(HMODULE m) noexcept { moduleHandle = m; }
+HMODULE module() noexcept { return moduleHandle; }
+
+std::wstring modulePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(moduleHandle, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) throw win::HResultError(HRESULT_FROM_WIN32(GetLastError()), "GetModuleFileName failed");
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring moduleFolder() {
+    std::wstring path = modulePath();
+    auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+void objectCreated() noexcept { ++objects; }
+void objectDestroyed() noexcept { --objects; }
+void lockServer(bool lock) noexcept { lock ? ++locks : --locks; }
+long liveObjects() noexcept { return objects.load(); }
+bool canUnloadNow() noexcept { return objects.load() == 0 && locks.load() == 0; }
+
+win::com_ptr<ITypeInfo> typeInfo(REFGUID iid) {
+    // The library comes from our own file, never from the registry: the
+    // objects work whether or not the DLL is registered.
+    win::com_ptr<ITypeLib> library;
+    win::throwIfFailed(LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, library.put()),
+                       "the type library could not be loaded");
+    win::com_ptr<ITypeInfo> info;
+    win::throwIfFailed(library->GetTypeInfoOfGuid(iid, info.put()), "an interface is missing from the type library");
+    return info;
+}
+
+addin::AddinState& addinState() {
+    if (!state) {
+        std::wstring folder = moduleFolder();
+        state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle),
+                                                    std::u16string(folder.begin(), folder.end()));
+    }
+    return *state;
+}
+
+void releaseAddinState(bool processEnding) noexcept {
+    if (processEnding)
+        (void)state.release();
+    else
+        state.reset();
+}
+
+} // namespace lexitally::com

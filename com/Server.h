@@ -1,0 +1,37 @@
+#pragma once
+// The in-process server's module-level state: the DLL's own handle and
+// folder, the object and lock counts that DllCanUnloadNow reads, the type
+// library, and the add-in's library-level state.
+#include "com/Handles.h"
+
+#include <string>
+
+namespace addin {
+class AddinState;
+}
+
+namespace lexitally::com {
+
+void setModule(HMODULE module) noexcept;
+HMODULE module() noexcept;
+// The full path of LXT2.dll and the folder that holds it (no trailing slash).
+std::wstring modulePath();
+std::wstring moduleFolder();
+
+// Every live COM object counts itself; IClassFactory::LockServer locks.
+void objectCreated() noexcept;
+void objectDestroyed() noexcept;
+void lockServer(bool lock) noexcept;
+long liveObjects() noexcept;
+bool canUnloadNow() noexcept;
+
+// The type information of one interface of the embedded type library.
+win::com_ptr<ITypeInfo> typeInfo(REFGUID iid);
+
+// One per loaded DLL, made on first use; shared by every Connect object.
+addin::AddinState& addinState();
+// At unload: destroyed when the DLL is freed, left alone when the process
+// ends (other DLLs may already be gone then).
+void releaseAddinState(bool processEnding) noexcept;
+
+} // namespace lexitally::com
