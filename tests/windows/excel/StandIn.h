@@ -1,0 +1,29 @@
+#pragma once
+// An Excel stand-in automation server: the embedded Excel's objects behind
+// hand-made IDispatch implementations with Excel's member names, in process.
+// Failures come back as Excel's do: DISP_E_EXCEPTION with scode
+// 0x800A0000 + number, a missing item as DISP_E_BADINDEX, error values as
+// VT_ERROR.
+#include "com/Handles.h"
+#include "host/Excel.h"
+#include "host/embedded/EmbeddedExcel.h"
+
+#include <memory>
+
+namespace standin {
+
+using lexitally::win::com_ptr;
+
+// The Application object over an embedded Excel.
+com_ptr<IDispatch> application(std::shared_ptr<host::embedded::EmbeddedExcel> excel);
+// A Range object over an embedded range (what Excel passes to a worksheet
+// function).
+com_ptr<IDispatch> range(std::shared_ptr<host::Range> range);
+
+// Stand-in objects alive now, for leak checks.
+long liveObjects();
+
+// The event interface of command bar buttons.
+extern const IID iidButtonEvents;
+
+} // namespace standin
