@@ -1,0 +1,650 @@
+#!/usr/bin/python3
+"""Times lexitally against the unzip floor and the tools users would pick
+instead, checks everyone's figures against the generator's, and writes the
+results. bench/run installs what this needs and calls it."""
+import argparse
+import csv
+import datetime
+import json
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH = os.path.join(ROOT, "bench")
+WORK = os.path.join(BENCH, "work")
+LEXITALLY = os.path.join(ROOT, "build", "release", "lexitally")
+FIGURES = ("words", "charactersNoSpaces", "charactersWithSpaces")
+SHORT = {"words": "words", "charactersNoSpaces": "chars", "charactersWithSpaces": "chars+spaces"}
+LO_PROFILE = os.path.join(WORK, "lo-profile")
+# Recalculate on load, always, whatever the file says about its cached values.
+LO_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" \
+xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">\
+<value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse">\
+<value>0</value></prop></item>
+</oor:items>
+"""
+LO_CSV = "csv:Text - txt - csv (StarCalc):44,34,76"  # comma, double quote, UTF-8
+
+
+class Tool:
+    """name, how it is run on a workbook, and how its figures are read back."""
+
+    def __init__(self, name, label, formulas=False):
+        self.name = name
+        self.label = label
+        self.formulas = formulas  # works on the copy with the Counts sheet; sees cells only
+
+    def command(self, stem, out):
+        raise NotImplementedError
+
+    def figures(self, stem, out):
+        return None
+
+
+class Lexitally(Tool):
+    def command(self, stem, out):
+        return [LEXITALLY, "count", "--mode", "all-sheets", "--json", stem + ".xlsx"]
+
+    def figures(self, stem, out):
+        with open(out + ".stdout") as f:
+            return json.load(f)
+
+
+class Unzip(Tool):
+    def command(self, stem, out):
+        return ["unzip", "-p", stem + ".xlsx", "xl/*"]
+
+
+class CountsSheet(Tool):
+    """A spreadsheet that recalculates the Counts sheet and saves it as CSV."""
+
+    def rows(self, out):
+        with open(self.csv_path(out), encoding="utf-8") as f:
+            return list(csv.reader(f))[1:]
+
+    def figures(self, stem, out):
+        total = dict.fromkeys(FIGURES, 0)
+        for row in self.rows(out):
+            for name, value in zip(FIGURES, row[1:4]):
+                total[name] += int(float(value))
+        return total
+
+
+class LibreOffice(CountsSheet):
+    def command(self, stem, out):
+        os.makedirs(out, exist_ok=True)
+        return ["soffice", "-env:UserInstallation=file://" + LO_PROFILE, "--headless", "--norestore",
+                "--convert-to", LO_CSV, "--outdir", out, stem + "-formulas.xlsx"]
+
+    def csv_path(self, out):
+        return os.path.join(out, os.listdir(out)[0])
+
+
+class Gnumeric(CountsSheet):
+    def command(self, stem, out):
+        return ["ssconvert", "--recalc", stem + "-formulas.xlsx", out + ".csv"]
+
+    def csv_path(self, out):
+        return out + ".csv"
+
+
+class Script(Tool):
+    def __init__(self, name, label, argv):
+        super().__init__(name, label)
+        self.argv = argv
+
+    def command(self, stem, out):
+        return self.argv + [stem + ".xlsx"]
+
+    def figures(self, stem, out):
+        with open(out + ".stdout") as f:
+            return json.load(f)
+
+
+TOOLS = [
+    Lexitally("lexitally", "lexitally count --mode all-sheets"),
+    Unzip("unzip", "unzip -p (floor)"),
+    LibreOffice("libreoffice", "LibreOffice headless, recalculated", formulas=True),
+    Gnumeric("gnumeric", "gnumeric ssconvert --recalc", formulas=True),
+    Script("openpyxl", "Python openpyxl, read-only",
+           ["/usr/bin/python3", os.path.join(BENCH, "peers", "openpyxl_count.py")]),
+    Script("sheetjs", "Node.js SheetJS", ["node", os.path.join(BENCH, "peers", "sheetjs_count.js")]),
+]
+PEERS = ["libreoffice", "gnumeric", "openpyxl", "sheetjs"]
+
+
+def run(tool, stem, tag):
+    """One run: (wall seconds, time's %e, peak KiB, output stem)."""
+    out = os.path.join(WORK, "out", "%s-%s-%s" % (os.path.basename(stem), tool.name, tag))
+    shutil.rmtree(out, ignore_errors=True)
+    for leftover in (out + ".csv", out + ".stdout"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    timing = out + ".time"
+    argv = ["/usr/bin/time", "-f", "%e %M", "-o", timing] + tool.command(stem, out)
+    # The floor's output goes nowhere, as the counters' reading does.
+    stdout = os.devnull if tool.name == "unzip" else out + ".stdout"
+    with open(stdout, "w") as so, open(out + ".stderr", "w") as se:
+        start = time.perf_counter()
+        status = subprocess.run(argv, stdout=so, stderr=se, cwd=WORK, timeout=3600).returncode
+        wall = time.perf_counter() - start
+    if status != 0:
+        raise RuntimeError("%s failed on %s (exit %d); see %s.stderr" % (tool.name, stem, status, out))
+    with open(timing) as f:
+        e, m = f.read().split()[-2:]
+    return wall, float(e), int(m), out
+
+
+def generate(kind, n, stem):
+    gen = os.path.join(BENCH, "gen_workbook.py")
+    fresh = all(os.path.exists(stem + ext) and os.path.getmtime(stem + ext) > os.path.getmtime(gen)
+                for ext in (".xlsx", "-formulas.xlsx", ".json"))
+    if not fresh:
+        print("generating %s" % os.path.relpath(stem + ".xlsx", ROOT), file=sys.stderr)
+        subprocess.run(["/usr/bin/python3", gen, kind, str(n), stem], check=True)
+    with open(stem + ".json") as f:
+        return json.load(f)
+
+
+def expected_for(tool, expected):
+    """What the tool should give: formulas see cells, not the text of shapes."""
+    want = {k: expected[k] for k in FIGURES}
+    if tool.formulas:
+        for k in FIGURES:
+            want[k] -= expected.get("shapes", {}).get(k, 0)
+    return want
+
+
+# ---- probe: how each tool reads each kind of value ------------------------------------------
+
+def probe_cells(tool, stem):
+    """Per-cell figures [(cell, words, no spaces, with spaces, text or None)] of the probe workbook."""
+    if tool.name == "unzip":
+        return None
+    if tool.name == "lexitally":
+        cells = []
+        for i in range(1, len(probe_rows(stem)) + 1):
+            out = subprocess.run([LEXITALLY, "count", "--mode", "selected-cells", "--sheet", "Probe",
+                                  "--select", "A%d" % i, "--json", stem + ".xlsx"],
+                                 capture_output=True, text=True, check=True).stdout
+            j = json.loads(out)
+            cells.append(["A%d" % i] + [j[k] for k in FIGURES] + [None])
+        return cells
+    if tool.formulas:
+        _, _, _, out = run(tool, stem, "probe")
+        return [[row[0].split("!")[1]] + [int(float(x)) for x in row[1:4]] + [row[4][1:-1]]
+                for row in tool.rows(out)]
+    proc = subprocess.run(tool.command(stem, None) + ["--cells"], capture_output=True, text=True, check=True)
+    return [[c[1]] + c[2:5] + [None] for c in json.loads(proc.stdout)]
+
+
+def probe_rows(stem):
+    with open(stem + ".json") as f:
+        return json.load(f)["probes"]
+
+
+def probe_findings(tool, probe, cells):
+    """Per kind: the probe cells the tool reads differently."""
+    by_cell = {c[0]: c for c in cells}
+    findings = {}
+    for p in probe["probes"]:
+        got = by_cell.get(p["cell"], [p["cell"], 0, 0, 0, None])
+        want = [p[k] for k in FIGURES]
+        if list(got[1:4]) != want:
+            findings.setdefault(p["kind"], []).append((p, got))
+    return findings
+
+
+def per_unit_deltas(probe, findings):
+    """For each feature of the fixed probes: the tool's difference per unit of
+    it. A probe with several features gives the one not yet known."""
+    wrong = {p["cell"]: got for kind in findings for p, got in findings[kind]}
+    deltas = {}
+    progress = True
+    while progress:
+        progress = False
+        for p in probe["probes"][:probe["fixed"]]:
+            unknown = [f for f in p["features"] if f not in deltas]
+            if len(unknown) != 1:
+                continue
+            got = wrong.get(p["cell"])
+            d = [0, 0, 0] if got is None else [g - p[k] for g, k in zip(got[1:4], FIGURES)]
+            for f, units in p["features"].items():
+                if f != unknown[0]:
+                    d = [x - y * units for x, y in zip(d, deltas[f])]
+            deltas[unknown[0]] = [x / p["features"][unknown[0]] for x in d]
+            progress = True
+    return deltas
+
+
+WHY = {
+    "TRUE cells": "TRUE taken as the number 1",
+    "FALSE cells": "FALSE taken as the number 0",
+    "characters beyond U+FFFF (emoji)": "LEN counts code points: an emoji is 1 character, not 2 UTF-16 units",
+    "digits beyond General's 15 in shortest form": "numbers keep their shortest round-trip digits (up to 17) "
+                                                   "instead of General's 15",
+    "length change when rounding the 17-digit text to 15": "15 digits rounded from the 17-digit text, not from "
+                                                           "the number, so a tie in that text goes the other way",
+}
+
+
+def explain(tool, expected, got, probe, findings):
+    """Lines saying where the tool's figures part from the generator's and why."""
+    lines = []
+    want = expected_for(tool, expected)
+    diff = [got[k] - want[k] for k in FIGURES]
+    if tool.formulas and expected.get("shapes", {}).get("words"):
+        s = expected["shapes"]
+        lines.append("the formulas see cells only: the text of the %s text boxes (%s) is not counted, as "
+                     "expected of a formula" % (format(expected.get("textboxes", 0), ","),
+                                                "/".join(format(s[k], ",") for k in FIGURES)))
+    if not any(diff):
+        return lines
+    deltas = per_unit_deltas(probe, findings)
+    predicted = [0, 0, 0]
+    parts = []
+    units_of = dict(expected.get("features", {}))
+    if not tool.formulas:
+        for feature, units in expected.get("shapes", {}).get("features", {}).items():
+            units_of[feature] = units_of.get(feature, 0) + units
+    for feature, units in sorted(units_of.items()):
+        d = deltas.get(feature)
+        if not d or not any(d):
+            continue
+        contribution = [round(x * units) for x in d]
+        predicted = [a + b for a, b in zip(predicted, contribution)]
+        parts.append("%s: %s × (%s) = %s%s" % (feature, format(units, ","), "/".join("%+g" % x for x in d),
+                                              "/".join("%+d" % x for x in contribution),
+                                              " — " + WHY[feature] if feature in WHY else ""))
+    rest = [a - b for a, b in zip(diff, predicted)]
+    lines.append("differs by %s (words/chars/chars+spaces)" % "/".join("%+d" % x for x in diff))
+    for p in parts:
+        lines.append("  " + p)
+    if any(rest):
+        plain = sorted({kind for kind, items in findings.items() if any(not p["features"] for p, _ in items)})
+        lines.append("  not accounted for by these: %s%s" % ("/".join("%+d" % x for x in rest), (
+            "; the probe's %s cells differ too (below)" % ", ".join(plain)) if plain else ""))
+    elif parts:
+        lines.append("  which accounts for the whole difference")
+    return lines
+
+
+def describe_findings(findings, limit=3):
+    lines = []
+    for kind, items in findings.items():
+        p, got = items[0]
+        sample = "%s %r: %s instead of %s" % (
+            p["cell"], p["text"], "/".join(str(x) for x in got[1:4]),
+            "/".join(str(p[k]) for k in FIGURES))
+        if got[4] is not None:
+            sample += ", read as %r" % got[4]
+        more = ""
+        if len(items) > 1:
+            others = ["%r→%r" % (q["text"], g[4]) if g[4] is not None else repr(q["text"])
+                      for q, g in items[1:limit]]
+            more = "; %d more, e.g. %s" % (len(items) - 1, ", ".join(others))
+        common = set(items[0][0]["features"])
+        for q, _ in items[1:]:
+            common &= set(q["features"])
+        why = " (each with %s)" % ", ".join(sorted(common)) if common and len(items) > 1 else ""
+        lines.append("%s%s: %s%s" % (kind, why, sample, more))
+    return lines
+
+
+# ---- report -----------------------------------------------------------------------------------
+
+def fmt_s(s):
+    return "%.3f" % s if s < 10 else "%.2f" % s
+
+
+def ratio(a, b):
+    return a / b if b > 0 else float("nan")
+
+
+def git(*args):
+    return subprocess.run(["git", "-C", ROOT] + list(args), capture_output=True, text=True).stdout.strip()
+
+
+def versions():
+    def first_line(argv):
+        try:
+            p = subprocess.run(argv, capture_output=True, text=True)
+            return (p.stdout or p.stderr).strip().splitlines()[0]
+        except (OSError, IndexError):
+            return "?"
+    xlsx = json.load(open(os.path.join(BENCH, "node_modules", "xlsx", "package.json")))["version"]
+    openpyxl = subprocess.run(["/usr/bin/python3", "-c", "import openpyxl; print(openpyxl.__version__)"],
+                              capture_output=True, text=True).stdout.strip()
+    return {
+        "lexitally": first_line([LEXITALLY, "--version"]),
+        "unzip": first_line(["unzip", "-v"]),
+        "LibreOffice": first_line(["soffice", "--version"]),
+        "gnumeric": first_line(["ssconvert", "--version"]),
+        "openpyxl": "openpyxl %s, %s" % (openpyxl, first_line(["/usr/bin/python3", "--version"])),
+        "SheetJS": "xlsx %s, Node.js %s" % (xlsx, first_line(["node", "--version"])),
+    }
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    mem = 0
+    with open("/proc/meminfo") as f:
+        mem = int(f.readline().split()[1]) // 1024
+    return "%s, %d cores, %d MB RAM, %s" % (model, os.cpu_count(), mem, platform.platform())
+
+
+def chart(results, books, path):
+    """Grouped bars: wall seconds per tool on each workbook, log scale."""
+    data = path + ".dat"
+    with open(data, "w") as f:
+        f.write("workbook " + " ".join('"%s"' % t.name for t in TOOLS) + "\n")
+        for book in books:
+            f.write('"%s" ' % book + " ".join(
+                "%.4f" % results[(book, t.name)]["wall"] if (book, t.name) in results else "NaN"
+                for t in TOOLS) + "\n")
+    script = """set terminal pngcairo size 1100,560 font "DejaVu Sans,10"
+set output '%s'
+set title "Wall clock, best of %s runs, commit %s (lower is better)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set logscale y
+set yrange [0.001:*]
+set ylabel "seconds (log scale)"
+set grid ytics
+set key outside right top
+set xtics nomirror
+plot for [i=2:%d] '%s' using i:xtic(1) title columnheader(i)
+""" % (path, RUNS, git("rev-parse", "--short", "HEAD"), len(TOOLS) + 1, data)
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    os.remove(data)
+
+
+RUNS = 3
+
+
+def main():
+    global RUNS
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--sizes", default="10000,100000,1000000", help="cell counts of the cell workbooks")
+    ap.add_argument("--textboxes", type=int, default=5000, help="text boxes of the shape workbook (0: none)")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--tools", default=",".join(t.name for t in TOOLS))
+    ap.add_argument("--out", default=os.path.join(BENCH, "results"), help="where the results go")
+    args = ap.parse_args()
+    RUNS = args.runs
+    tools = [t for t in TOOLS if t.name in args.tools.split(",")]
+    os.makedirs(os.path.join(WORK, "out"), exist_ok=True)
+
+    # A fresh LibreOffice profile that always recalculates; the probe's run sets it up untimed.
+    shutil.rmtree(LO_PROFILE, ignore_errors=True)
+    os.makedirs(os.path.join(LO_PROFILE, "user"))
+    with open(os.path.join(LO_PROFILE, "user", "registrymodifications.xcu"), "w") as f:
+        f.write(LO_SETTINGS)
+
+    books = []
+    for n in [int(x) for x in args.sizes.split(",") if x]:
+        books.append(("cells-%d" % n, "cells", n))
+    if args.textboxes:
+        books.append(("textboxes-%d" % args.textboxes, "textboxes", args.textboxes))
+    probe_stem = os.path.join(WORK, "probe")
+    probe = generate("probe", 600, probe_stem)
+    expected = {b: generate(kind, n, os.path.join(WORK, b)) for b, kind, n in books}
+
+    # Every tool once on the probe (untimed; it also warms each tool up).
+    findings = {}
+    for tool in tools:
+        cells = probe_cells(tool, probe_stem)
+        if cells is not None:
+            findings[tool.name] = probe_findings(tool, probe, cells)
+
+    commit = git("rev-parse", "HEAD")
+    dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--", "host", "addin", "platform", "cli",
+                            "CMakeLists.txt"], capture_output=True, text=True).stdout
+    results = {}
+    checks = {}
+    for book, _, _ in books:
+        stem = os.path.join(WORK, book)
+        for tool in tools:
+            best = None
+            for i in range(args.runs):
+                wall, e, kib, out = run(tool, stem, "run%d" % i)
+                if best is None or wall < best[0]:
+                    best = (wall, e, kib, out)
+                if i == 0:
+                    got = tool.figures(stem, out)
+            results[(book, tool.name)] = {"wall": best[0], "e": best[1], "peak_mb": best[2] / 1024}
+            line = "%-14s %-12s %8s s  %8.1f MB" % (book, tool.name, fmt_s(best[0]), best[2] / 1024)
+            if got is not None:
+                want = expected_for(tool, expected[book])
+                ok = all(got[k] == want[k] for k in FIGURES)
+                sheets = ""
+                if "sheetsVisible" in got:
+                    sheets_ok = (got["sheetsVisible"], got["sheetsHidden"]) == (
+                        expected[book]["sheetsVisible"], expected[book]["sheetsHidden"])
+                    ok = ok and sheets_ok
+                    sheets = " sheets %d+%d" % (got["sheetsVisible"], got["sheetsHidden"])
+                checks[(book, tool.name)] = (ok, got, want)
+                line += "  %s %s%s" % ("OK " if ok else "DIFFERS",
+                                       "/".join(str(got[k]) for k in FIGURES), sheets)
+            print(line, file=sys.stderr, flush=True)
+
+    report(args, tools, books, expected, results, checks, findings, probe, commit, dirty)
+
+
+def report(args, tools, books, expected, results, checks, findings, probe, commit, dirty):
+    os.makedirs(args.out, exist_ok=True)
+    names = [b for b, _, _ in books]
+    md = []
+    md.append("# Benchmark results\n")
+    md.append("- commit measured: `%s`%s" % (commit, " (with uncommitted changes in: %s)" % ", ".join(
+        sorted({l[3:].split("/")[0] for l in dirty.splitlines()})) if dirty else ""))
+    md.append("- run: %s UTC, `bench/run`; wall clock best of %d runs, peak memory (max RSS) of that run"
+              % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), args.runs))
+    md.append("- machine: %s" % machine())
+    for k, v in versions().items():
+        md.append("- %s: %s" % (k, v))
+    md.append("")
+    md.append("LibreOffice and gnumeric open a copy of each workbook with a first sheet holding the add-in's three "
+              "formulas for every sheet, array-entered, and save that sheet as CSV; the other tools read the "
+              "workbook itself.\n")
+
+    rows_csv = []
+    for book in names:
+        cells = expected[book].get("cells")
+        title = ("%s cells over 5 sheets (one hidden)" % format(cells, ",")) if cells else (
+            "%s text boxes over 2 sheets, with 200 cells" % format(expected[book]["textboxes"], ","))
+        md.append("## %s (`%s.xlsx`)\n" % (title, book))
+        floor = results.get((book, "unzip"), {}).get("wall")
+        lx = results.get((book, "lexitally"), {}).get("wall")
+        md.append("| tool | wall (s) | peak (MB) | × floor | lexitally faster by | figures |")
+        md.append("|---|---:|---:|---:|---:|---|")
+        for tool in tools:
+            r = results[(book, tool.name)]
+            check = checks.get((book, tool.name))
+            verdict = "—" if check is None else ("match" if check[0] else "differ: %s" % "/".join(
+                format(check[1][k], ",") for k in FIGURES))
+            to_floor = ratio(r["wall"], floor) if floor else float("nan")
+            speedup = ratio(r["wall"], lx) if lx else float("nan")
+            md.append("| %s | %s | %.1f | %.2f | %s | %s |" % (
+                tool.label, fmt_s(r["wall"]), r["peak_mb"], to_floor,
+                "—" if tool.name == "lexitally" else "%.2f×" % speedup, verdict))
+            rows_csv.append([book, cells or "", expected[book].get("textboxes", ""), tool.name,
+                             "%.4f" % r["wall"], "%.2f" % r["e"], "%.1f" % r["peak_mb"], "%.3f" % to_floor,
+                             "" if tool.name == "lexitally" else "%.3f" % speedup,
+                             "" if check is None else ("match" if check[0] else "differ")] +
+                            ([check[1][k] for k in FIGURES] if check else ["", "", ""]))
+        want = expected[book]
+        md.append("\nThe generator's figures: %s words, %s characters without spaces, %s with spaces, %d visible "
+                  "and %d hidden sheets." % (format(want["words"], ","), format(want["charactersNoSpaces"], ","),
+                                             format(want["charactersWithSpaces"], ","), want["sheetsVisible"],
+                                             want["sheetsHidden"]))
+        notes = []
+        for tool in tools:
+            check = checks.get((book, tool.name))
+            if check is None:
+                continue
+            lines = explain(tool, want, check[1], probe, findings.get(tool.name, {}))
+            if not check[0] and not lines:
+                lines = ["differs; see the probe below"]
+            if lines:
+                notes.append("- %s: %s" % (tool.label, lines[0]))
+                notes.extend("  - " + l.strip() for l in lines[1:])
+        if notes:
+            md.append("\nWhere the figures part:\n")
+            md.extend(notes)
+        md.append("")
+
+    md.append("## How each tool reads each kind of value\n")
+    md.append("`probe.xlsx` holds one cell of each kind and 600 cells drawn as the workbooks draw theirs; "
+              "each tool counts every cell on its own (LibreOffice and gnumeric by the three formulas per cell, "
+              "with `\"[\"&cell&\"]\"` showing the text they make of it). Figures are words/chars/chars+spaces.\n")
+    for tool in tools:
+        if tool.name not in findings:
+            continue
+        f = findings[tool.name]
+        if not f:
+            md.append("- %s: every probe cell as the add-in counts it" % tool.label)
+            continue
+        md.append("- %s:" % tool.label)
+        for line in describe_findings(f):
+            md.append("  - " + line)
+    md.append("")
+
+    md.extend(cost_curve(tools, books, expected, results))
+    md.extend(goals(results, books, expected))
+    md.extend(profile(books, expected))
+
+    with open(os.path.join(args.out, "results.md"), "w") as f:
+        f.write("\n".join(md) + "\n")
+    with open(os.path.join(args.out, "results.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["commit", "workbook", "cells", "textboxes", "tool", "wall_s", "time_e_s", "peak_mb", "ratio_to_floor",
+                    "lexitally_faster_by", "figures", "words", "charactersNoSpaces", "charactersWithSpaces"])
+        w.writerows([commit] + r for r in rows_csv)
+    with open(os.path.join(args.out, "commit"), "w") as f:
+        f.write(commit + ("+dirty\n" if dirty else "\n"))
+    chart(results, names, os.path.join(args.out, "wall.png"))
+    print("\n".join(md))
+
+
+def cost_curve(tools, books, expected, results):
+    sized = [(expected[b]["cells"], b) for b, kind, _ in books if kind == "cells"]
+    sized.sort()
+    if len(sized) < 2:
+        return []
+    md = ["## Cost curve\n",
+          "Wall and peak memory against cells; the step columns give the cost of each added cell between two "
+          "sizes (time in µs, memory in bytes). A linear cost keeps the steps level.\n"]
+    head = "| tool | " + " | ".join("%s cells" % format(n, ",") for n, _ in sized)
+    steps = ["%s→%s" % (short(a), short(b)) for (a, _), (b, _) in zip(sized, sized[1:])]
+    md.append(head + " | " + " | ".join("µs/cell %s" % s for s in steps) + " | " +
+              " | ".join("B/cell %s" % s for s in steps) + " |")
+    md.append("|---|" + "---:|" * (len(sized) + 2 * len(steps)))
+    for tool in tools:
+        rs = [results[(b, tool.name)] for _, b in sized]
+        cells = [n for n, _ in sized]
+        us = ["%.2f" % ((b["wall"] - a["wall"]) / (n2 - n1) * 1e6)
+              for a, b, n1, n2 in zip(rs, rs[1:], cells, cells[1:])]
+        by = ["%.0f" % ((b["peak_mb"] - a["peak_mb"]) * 1048576 / (n2 - n1))
+              for a, b, n1, n2 in zip(rs, rs[1:], cells, cells[1:])]
+        md.append("| %s | " % tool.label + " | ".join("%s s, %.0f MB" % (fmt_s(r["wall"]), r["peak_mb"])
+                                                     for r in rs) + " | " + " | ".join(us) + " | " +
+                  " | ".join(by) + " |")
+    md.append("")
+    return md
+
+
+def short(n):
+    return "%dk" % (n // 1000) if n < 1000000 else "%gM" % (n / 1e6)
+
+
+def goals(results, books, expected):
+    big = max(((expected[b]["cells"], b) for b, kind, _ in books if kind == "cells"), default=None)
+    if big is None or (big[1], "lexitally") not in results:
+        return []
+    n, book = big
+    lx = results[(book, "lexitally")]
+    md = ["## Goals for lexitally on the %s-cell workbook\n" % format(n, ","), "| goal | measured | met |",
+          "|---|---|---|"]
+
+    def row(goal, measured, met):
+        md.append("| %s | %s | %s |" % (goal, measured, "yes" if met else "**no**"))
+
+    if (book, "unzip") in results:
+        r = ratio(lx["wall"], results[(book, "unzip")]["wall"])
+        row("at most 3× the unzip floor", "%.2f× (%s s against %s s)" % (
+            r, fmt_s(lx["wall"]), fmt_s(results[(book, "unzip")]["wall"])), r <= 3)
+    for peer, need in (("libreoffice", 10), ("gnumeric", 10), ("openpyxl", 3), ("sheetjs", 3)):
+        if (book, peer) in results:
+            r = ratio(results[(book, peer)]["wall"], lx["wall"])
+            row("at least %d× faster than %s" % (need, peer), "%.1f× (%s s)" % (
+                r, fmt_s(results[(book, peer)]["wall"])), r >= need)
+    row("peak memory at most 150 MB", "%.1f MB" % lx["peak_mb"], lx["peak_mb"] <= 150)
+    md.append("")
+    return md
+
+
+def profile(books, expected):
+    """Where lexitally's time goes on the biggest cell workbook, by perf's samples."""
+    big = max(((expected[b]["cells"], b) for b, kind, _ in books if kind == "cells"), default=None)
+    if big is None or not shutil.which("perf"):
+        return []
+    data = os.path.join(WORK, "perf.data")
+    book = os.path.join(WORK, big[1] + ".xlsx")
+    rec = subprocess.run(["perf", "record", "-F", "4999", "-o", data, LEXITALLY, "count", "--mode", "all-sheets",
+                          book], capture_output=True, text=True)
+    if rec.returncode != 0:
+        return []
+    stat = subprocess.run(["perf", "stat", "-x", ",", "-e", "task-clock", LEXITALLY, "count", "--mode",
+                           "all-sheets", book], capture_output=True, text=True).stderr
+    cpu_ms = next((float(l.split(",")[0]) for l in stat.splitlines() if "task-clock" in l), 0.0)
+    rep = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "dso,symbol", "--stdio",
+                          "-g", "none", "--field-separator", "|"], capture_output=True, text=True).stdout
+    groups, symbols = {}, []
+    for line in rep.splitlines():
+        if line.startswith("#") or "|" not in line:
+            continue
+        pct, dso, sym = [x.strip() for x in line.split("|")[:3]]
+        pct = float(pct.rstrip("%"))
+        sym = sym.split("]", 1)[-1].strip() if sym.startswith("[") else sym
+        if dso == "lexitally":
+            group = ("lexitally: formula evaluator" if "::formula::" in sym else
+                     "lexitally: .xlsx reader" if "::xlsx::" in sym else "lexitally: the rest")
+            symbols.append((pct, sym))
+        elif dso.startswith("libexpat"):
+            group = "expat (XML parsing)"
+        elif dso.startswith("libz"):
+            group = "zlib (inflate, CRC)"
+        elif dso.startswith("libc"):
+            group = "libc (memcpy, strlen, malloc)"
+        elif "kernel" in dso:
+            group = "kernel (page faults, I/O)"
+        else:
+            group = "other libraries"
+        groups[group] = groups.get(group, 0) + pct
+    md = ["## Where lexitally's time goes on the %s-cell workbook\n" % format(big[0], ","),
+          "`perf record` samples of one count over all its threads; `perf stat` puts the count at %.0f ms of "
+          "CPU (the reader inflates and parses on helper threads, so CPU can exceed the wall).\n" % cpu_ms,
+          "| part | share of CPU samples |", "|---|---:|"]
+    for group, pct in sorted(groups.items(), key=lambda g: -g[1]):
+        md.append("| %s | %.1f%% |" % (group, pct))
+    md.append("\nlexitally's own busiest functions: " + ", ".join(
+        "`%s` %.1f%%" % (sym, pct) for pct, sym in sorted(symbols, reverse=True)[:8]) + ".\n")
+    return md
+
+
+if __name__ == "__main__":
+    main()
