@@ -117,7 +117,6 @@ TOOLS = [
            ["/usr/bin/python3", os.path.join(BENCH, "peers", "openpyxl_count.py")]),
     Script("sheetjs", "Node.js SheetJS", ["node", os.path.join(BENCH, "peers", "sheetjs_count.js")]),
 ]
-PEERS = ["libreoffice", "gnumeric", "openpyxl", "sheetjs"]
 
 
 def run(tool, stem, tag):
@@ -162,7 +161,6 @@ def expected_for(tool, expected):
     return want
 
 
-# ---- probe: how each tool reads each kind of value ------------------------------------------
 
 def probe_cells(tool, stem):
     """Per-cell figures [(cell, words, no spaces, with spaces, text or None)] of the probe workbook."""
@@ -230,8 +228,9 @@ WHY = {
     "characters beyond U+FFFF (emoji)": "LEN counts code points: an emoji is 1 character, not 2 UTF-16 units",
     "digits beyond General's 15 in shortest form": "numbers keep their shortest round-trip digits (up to 17) "
                                                    "instead of General's 15",
-    "length change when rounding the 17-digit text to 15": "15 digits rounded from the 17-digit text, not from "
-                                                           "the number, so a tie in that text goes the other way",
+    "length change when rounding the shortest text to 15 digits": "15 digits rounded from the shortest text, not "
+                                                                  "from the number, so a tie there goes the other "
+                                                                  "way",
 }
 
 
@@ -260,7 +259,8 @@ def explain(tool, expected, got, probe, findings):
             continue
         contribution = [round(x * units) for x in d]
         predicted = [a + b for a, b in zip(predicted, contribution)]
-        parts.append("%s: %s × (%s) = %s%s" % (feature, format(units, ","), "/".join("%+g" % x for x in d),
+        per_unit = "/".join("%+g" % (x or 0.0) for x in d)  # no "-0"
+        parts.append("%s: %s × (%s) = %s%s" % (feature, format(units, ","), per_unit,
                                               "/".join("%+d" % x for x in contribution),
                                               " — " + WHY[feature] if feature in WHY else ""))
     rest = [a - b for a, b in zip(diff, predicted)]
@@ -298,7 +298,6 @@ def describe_findings(findings, limit=3):
     return lines
 
 
-# ---- report -----------------------------------------------------------------------------------
 
 def fmt_s(s):
     return "%.3f" % s if s < 10 else "%.2f" % s
@@ -531,8 +530,9 @@ def report(args, tools, books, expected, results, checks, findings, probe, commi
         f.write("\n".join(md) + "\n")
     with open(os.path.join(args.out, "results.csv"), "w", newline="") as f:
         w = csv.writer(f)
-        w.writerow(["commit", "workbook", "cells", "textboxes", "tool", "wall_s", "time_e_s", "peak_mb", "ratio_to_floor",
-                    "lexitally_faster_by", "figures", "words", "charactersNoSpaces", "charactersWithSpaces"])
+        w.writerow(["commit", "workbook", "cells", "textboxes", "tool", "wall_s", "time_e_s", "peak_mb",
+                    "ratio_to_floor", "lexitally_faster_by", "figures", "words", "charactersNoSpaces",
+                    "charactersWithSpaces"])
         w.writerows([commit] + r for r in rows_csv)
     with open(os.path.join(args.out, "commit"), "w") as f:
         f.write(commit + ("+dirty\n" if dirty else "\n"))

@@ -43,11 +43,7 @@ def general_text(v):
     if isinstance(v, int):
         return str(v)
     if isinstance(v, float):
-        s = "%.15G" % v
-        if "E" in s:
-            mantissa, exponent = s.split("E")
-            s = mantissa + "E" + exponent[0] + exponent[1:].rjust(2, "0")
-        return s
+        return "%.15G" % v  # 1E+20, as Excel writes it
     return v
 
 
@@ -66,17 +62,18 @@ def features(v):
         return {"FALSE cells": 1}
     if isinstance(v, float):
         out = {}
-        extra = len(repr(v)) - len(general_text(v))
+        shortest = repr(v).removesuffix(".0")
+        extra = len(shortest) - len(general_text(v))
         if extra:
             out["digits beyond General's 15 in shortest form"] = extra
-        # Rounding the 17-digit text instead of the number itself goes the
+        # Rounding the shortest text instead of the number itself goes the
         # other way on a tie in that text: 19851.08056766895 is just below
         # ...895 in binary.
-        d = Decimal(repr(v))
+        d = Decimal(shortest)
         rounded = d.quantize(Decimal(1).scaleb(d.adjusted() - 14), rounding=ROUND_HALF_UP)
         other = len(general_text(float(rounded))) - len(general_text(v))
         if other:
-            out["length change when rounding the 17-digit text to 15"] = other
+            out["length change when rounding the shortest text to 15 digits"] = other
         return out
     if isinstance(v, str):
         astral = sum(1 for c in v if ord(c) > 0xFFFF)
@@ -192,8 +189,8 @@ PROBES = [
     ("two decimals", 123.45),
     ("two decimals, not exact in binary", 425.77),
     ("17 digits in the file, 15 in General", 1234.5678901234567),
-    ("15 digits from a tie in the 17-digit text, rounding down", 19851.08056766895),
-    ("15 digits from a tie in the 17-digit text, rounding up", 34750.93591020805),
+    ("a tie in the shortest text, General rounds down", 19851.08056766895),
+    ("a tie in the shortest text, General rounds up", 34750.93591020805),
     ("leading/trailing spaces", "  café naïve "),
     ("doubled spaces", "alpha  beta  gamma"),
     ("CJK", "東京 データ"),
