@@ -32,14 +32,15 @@ public:
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         // A stale error object must not describe this call's failure.
         SetErrorInfo(0, nullptr);
-        return typeInfo_->Invoke(static_cast<Interface*>(this), id, flags, params, result, exception, argError);
+        return vtableInfo_->Invoke(static_cast<Interface*>(this), id, flags, params, result, exception, argError);
     }
 
 protected:
-    DispatchImpl() : typeInfo_(com::typeInfo(__uuidof(Interface))) {}
+    DispatchImpl() : typeInfo_(com::typeInfo(__uuidof(Interface))), vtableInfo_(vtableView(typeInfo_.get())) {}
 
 private:
     win::com_ptr<ITypeInfo> typeInfo_;
+    win::com_ptr<ITypeInfo> vtableInfo_;
 };
 
 } // namespace lexitally::com

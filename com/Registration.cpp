@@ -106,10 +106,10 @@ void registerServer() {
 
 void unregisterServer() {
     // The type library first: it removes its interface keys by reading ours.
-    HRESULT hr = UnRegisterTypeLibForUser(LIBID_Lexitally, 1, 0, 0, ourSysKind);
-    if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED &&
-        hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-        throw win::HResultError(hr, "the type library could not be unregistered");
+    win::unique_bstr registered;
+    if (SUCCEEDED(QueryPathOfRegTypeLib(LIBID_Lexitally, 1, 0, 0, registered.put())))
+        win::throwIfFailed(UnRegisterTypeLibForUser(LIBID_Lexitally, 1, 0, 0, ourSysKind),
+                           "the type library could not be unregistered");
     deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + L"CLSID\\" + guidText(CLSID_Connect));
     deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + L"CLSID\\" + guidText(CLSID_cbLXT2));
     deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + progId);

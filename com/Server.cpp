@@ -56,6 +56,19 @@ win::com_ptr<ITypeInfo> typeInfo(REFGUID iid) {
     return info;
 }
 
+win::com_ptr<ITypeInfo> vtableView(ITypeInfo* info) {
+    TYPEATTR* attr = nullptr;
+    win::throwIfFailed(info->GetTypeAttr(&attr), "no type attributes");
+    bool dual = attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL);
+    info->ReleaseTypeAttr(attr);
+    if (!dual) return win::com_ptr<ITypeInfo>(info);
+    HREFTYPE vtable = 0;
+    win::com_ptr<ITypeInfo> interfaceInfo;
+    win::throwIfFailed(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable), "no vtable view");
+    win::throwIfFailed(info->GetRefTypeInfo(vtable, interfaceInfo.put()), "no vtable view");
+    return interfaceInfo;
+}
+
 addin::AddinState& addinState() {
     if (!state) {
         std::wstring folder = moduleFolder();

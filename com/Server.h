@@ -27,6 +27,9 @@ bool canUnloadNow() noexcept;
 
 // The type information of one interface of the embedded type library.
 win::com_ptr<ITypeInfo> typeInfo(REFGUID iid);
+// The vtable view behind a dual interface's dispatch view, which is what
+// ITypeInfo::Invoke calls through.
+win::com_ptr<ITypeInfo> vtableView(ITypeInfo* info);
 
 // One per loaded DLL, made on first use; shared by every Connect object.
 addin::AddinState& addinState();

@@ -1,0 +1,455 @@
+// LXT2.dll under Wine: self-registration writes every key and value of ours
+// under the current user, the registered class is created by its ProgID and
+// answers through its interfaces and the type library, reference counts let
+// the DLL unload, and unregistration leaves nothing behind.
+#include "Check.h"
+#include "ServerFixture.h"
+
+#include "com/LXT2.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace lexitally::win;
+using namespace lxt2test;
+
+namespace {
+
+const std::wstring classes = L"Software\\Classes\\";
+const std::wstring connectKey = classes + L"CLSID\\" + guidText(CLSID_Connect);
+const std::wstring sinkKey = classes + L"CLSID\\" + guidText(CLSID_cbLXT2);
+const std::wstring officeKey = L"Software\\Microsoft\\Office\\Excel\\Addins\\Lexitally.Connect";
+const wchar_t* const description =
+    L"Lexitally is an useful addin for Excel to Count Words in Excel Workbook just like MS Word Inbuild Word Count "
+    L"Utility. It is fast & Reliable and you can save your precious time.";
+
+bool keyExists(HKEY root, const std::wstring& path) {
+    unique_hkey key;
+    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
+std::optional<std::wstring> readText(HKEY root, const std::wstring& path, const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof(buffer), type = 0;
+    if (RegGetValueW(root, path.c_str(), name, RRF_RT_ANY, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+std::optional<DWORD> readDword(HKEY root, const std::wstring& path, const wchar_t* name) {
+    DWORD value = 0, size = sizeof(value), type = 0;
+    if (RegGetValueW(root, path.c_str(), name, RRF_RT_ANY, &type, &value, &size) != ERROR_SUCCESS || type != REG_DWORD)
+        return std::nullopt;
+    return value;
+}
+
+bool samePath(const std::optional<std::wstring>& a, const std::wstring& b) {
+    return a && CompareStringOrdinal(a->c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring readFileText(const std::wstring& path) {
+    std::ifstream in(narrow(path), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+// Where the type library's keys went: our own user's classes, or the
+// machine's where Wine registers per-user type libraries machine-wide.
+HKEY typeLibRoot(const std::wstring& libKey) {
+    if (keyExists(HKEY_CURRENT_USER, classes + libKey)) return HKEY_CURRENT_USER;
+    if (keyExists(HKEY_LOCAL_MACHINE, classes + libKey)) {
+        std::printf("note: the type library was registered machine-wide (Wine's RegisterTypeLibForUser)\n");
+        return HKEY_LOCAL_MACHINE;
+    }
+    return nullptr;
+}
+
+void checkRegistered(const Server& server) {
+    struct TextValue {
+        std::wstring key;
+        const wchar_t* name;
+        std::wstring expected;
+    };
+    const std::wstring libid = guidText(LIBID_Lexitally);
+    const TextValue texts[] = {
+        {connectKey, nullptr, L"Lexitally.Connect"},
+        {connectKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
+        {connectKey + L"\\ProgID", nullptr, L"Lexitally.Connect"},
+        {connectKey + L"\\TypeLib", nullptr, libid},
+        {connectKey + L"\\VERSION", nullptr, L"1.0"},
+        {sinkKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
+        {sinkKey + L"\\TypeLib", nullptr, libid},
+        {classes + L"Lexitally.Connect", nullptr, L"Lexitally.Connect"},
+        {classes + L"Lexitally.Connect\\CLSID", nullptr, guidText(CLSID_Connect)},
+        {officeKey, L"FriendlyName", L"Lexitally"},
+        {officeKey, L"Description", description},
+    };
+    for (const auto& row : texts) {
+        auto value = readText(HKEY_CURRENT_USER, row.key, row.name);
+        CHECK_ROW(value && *value == row.expected, row.key.c_str());
+        // Nothing of ours goes to the machine's keys.
+        CHECK_ROW(!keyExists(HKEY_LOCAL_MACHINE, row.key), row.key.c_str());
+    }
+    CHECK(keyExists(HKEY_CURRENT_USER, connectKey + L"\\Programmable"));
+    CHECK(samePath(readText(HKEY_CURRENT_USER, connectKey + L"\\InprocServer32", nullptr), server.path));
+    CHECK(samePath(readText(HKEY_CURRENT_USER, sinkKey + L"\\InprocServer32", nullptr), server.path));
+    CHECK(readDword(HKEY_CURRENT_USER, officeKey, L"LoadBehavior") == std::optional<DWORD>(3));
+
+    const std::wstring libKey = L"TypeLib\\" + libid;
+    HKEY libRoot = typeLibRoot(libKey);
+    CHECK(libRoot != nullptr);
+    if (libRoot) {
+        CHECK(readText(libRoot, classes + libKey + L"\\1.0", nullptr) ==
+              std::optional<std::wstring>(L"Powerful Excel Add-In to Count Words."));
+        const wchar_t* platform = sizeof(void*) == 8 ? L"\\1.0\\0\\win64" : L"\\1.0\\0\\win32";
+        CHECK(samePath(readText(libRoot, classes + libKey + platform, nullptr), server.path));
+        const std::wstring itfKey = classes + L"Interface\\" + guidText(IID__Connect) + L"\\TypeLib";
+        CHECK(readText(libRoot, itfKey, nullptr) == std::optional<std::wstring>(libid));
+    }
+}
+
+void checkUnregistered() {
+    for (const auto& key : {connectKey, sinkKey, classes + L"Lexitally.Connect", officeKey}) {
+        CHECK_ROW(!keyExists(HKEY_CURRENT_USER, key), key.c_str());
+        CHECK_ROW(!keyExists(HKEY_LOCAL_MACHINE, key), key.c_str());
+    }
+    for (const auto& key :
+         {classes + L"TypeLib\\" + guidText(LIBID_Lexitally), classes + L"Interface\\" + guidText(IID__Connect),
+          classes + L"Interface\\" + guidText(IID__cbLXT2)}) {
+        CHECK_ROW(!keyExists(HKEY_CURRENT_USER, key), key.c_str());
+        CHECK_ROW(!keyExists(HKEY_LOCAL_MACHINE, key), key.c_str());
+    }
+}
+
+// _Connect's members in interface order, with their parameter names.
+struct Member {
+    const wchar_t* name;
+    INVOKEKIND kind;
+    std::vector<const wchar_t*> params;
+};
+
+std::vector<Member> connectMembers() {
+    std::vector<Member> m = {
+        {L"myRibbon", INVOKE_PROPERTYGET, {}},
+        {L"myRibbon", INVOKE_PROPERTYPUTREF, {}},
+        {L"FileExists", INVOKE_FUNC, {L"FileName"}},
+        {L"callWordCount", INVOKE_FUNC, {}},
+        {L"WordCount", INVOKE_FUNC, {L"text"}},
+        {L"LoadDataIntoFile", INVOKE_FUNC, {L"DataName", L"FileName"}},
+        {L"OnRibbonLoad", INVOKE_FUNC, {L"ribbon"}},
+        {L"GetContent", INVOKE_FUNC, {L"control"}},
+        {L"setDefaultLanguage", INVOKE_FUNC, {L"CTRL_ID"}},
+        {L"chkLangAvailableOrNot", INVOKE_FUNC, {L"CTRL_ID"}},
+        {L"setDefaultLanguageImage", INVOKE_FUNC, {L"control"}},
+        {L"setDefImageOnButton", INVOKE_FUNC, {L"control"}},
+        {L"chkPressed", INVOKE_FUNC, {L"control"}},
+        {L"unCheckOtherToggleButtons", INVOKE_FUNC, {L"ctrlIDs"}},
+    };
+    for (const wchar_t* lang :
+         {L"btnEn_Click", L"btnHi_Click", L"btnAr_Click", L"btnRu_Click", L"btnIt_Click", L"btnFr_Click",
+          L"btnDe_Click", L"btnKo_Click", L"btnJa_Click", L"btnZs_Click", L"btnEs_Click"})
+        m.push_back({lang, INVOKE_FUNC, {L"control", L"isPressed"}});
+    m.push_back({L"btnUpdateLanguageList_Click", INVOKE_FUNC, {L"control"}});
+    m.push_back({L"GetTitle", INVOKE_FUNC, {L"control"}});
+    for (const wchar_t* name :
+         {L"btnCountActiveSheet_Click", L"btnCountAllSheets_Click", L"btnCountSelectedCells_Click", L"btnAbout_Click",
+          L"btnExit_Click", L"btnHelp_Click", L"btnFeedback_Click"})
+        m.push_back({name, INVOKE_FUNC, {L"control"}});
+    m.push_back({L"txtRemoverMB_Add", INVOKE_FUNC, {}});
+    m.push_back({L"remMenuBar", INVOKE_FUNC, {}});
+    return m;
+}
+
+// The interface as the type library gives it: every member in order, with
+// its parameter names, and every name found by GetIDsOfNames.
+void checkMembers(IDispatch* dispatch) {
+    com_ptr<ITypeInfo> dispatchInfo, info;
+    CHECK(SUCCEEDED(dispatch->GetTypeInfo(0, 0, dispatchInfo.put())) && dispatchInfo);
+    if (!dispatchInfo) return;
+    // The members in their vtable order: the interface behind the dual.
+    TYPEATTR* dispatchAttr = nullptr;
+    if (!CHECK(SUCCEEDED(dispatchInfo->GetTypeAttr(&dispatchAttr)))) return;
+    CHECK(dispatchAttr->typekind == TKIND_DISPATCH && (dispatchAttr->wTypeFlags & TYPEFLAG_FDUAL));
+    dispatchInfo->ReleaseTypeAttr(dispatchAttr);
+    HREFTYPE vtable = 0;
+    CHECK(SUCCEEDED(dispatchInfo->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable)) &&
+          SUCCEEDED(dispatchInfo->GetRefTypeInfo(vtable, info.put())));
+    if (!info) return;
+    TYPEATTR* attr = nullptr;
+    if (!CHECK(SUCCEEDED(info->GetTypeAttr(&attr)))) return;
+    CHECK(IsEqualGUID(attr->guid, IID__Connect));
+    std::vector<Member> seen;
+    std::vector<std::vector<std::wstring>> seenNames;
+    for (UINT i = 0; i < attr->cFuncs; ++i) {
+        FUNCDESC* f = nullptr;
+        if (FAILED(info->GetFuncDesc(i, &f))) continue;
+        if (!(f->wFuncFlags & FUNCFLAG_FRESTRICTED)) {
+            BSTR names[16] = {};
+            UINT count = 0;
+            info->GetNames(f->memid, names, 16, &count);
+            std::vector<std::wstring> list;
+            for (UINT n = 0; n < count; ++n) {
+                list.push_back(names[n] ? std::wstring(names[n]) : std::wstring());
+                SysFreeString(names[n]);
+            }
+            seenNames.push_back(list);
+            seen.push_back({nullptr, f->invkind, {}});
+        }
+        info->ReleaseFuncDesc(f);
+    }
+    info->ReleaseTypeAttr(attr);
+
+    auto expected = connectMembers();
+    CHECK(seen.size() == expected.size());
+    for (size_t i = 0; i < expected.size() && i < seen.size(); ++i) {
+        const auto& want = expected[i];
+        const auto& names = seenNames[i];
+        CHECK_ROW(!names.empty() && names[0] == want.name, want.name);
+        CHECK_ROW(seen[i].kind == want.kind, want.name);
+        if (want.kind != INVOKE_FUNC) continue;
+        // The names after the parameters, if any, are the return value's.
+        CHECK_ROW(names.size() >= want.params.size() + 1, want.name);
+        for (size_t p = 0; p < want.params.size() && p + 1 < names.size(); ++p)
+            CHECK_ROW(names[p + 1] == want.params[p], want.name);
+    }
+
+    std::vector<DISPID> ids;
+    for (const auto& member : expected) {
+        LPOLESTR name = const_cast<LPOLESTR>(member.name);
+        DISPID id = DISPID_UNKNOWN;
+        CHECK_ROW(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) == S_OK && id != DISPID_UNKNOWN, member.name);
+        if (member.kind != INVOKE_PROPERTYPUTREF) ids.push_back(id);
+    }
+    for (size_t a = 0; a < ids.size(); ++a)
+        for (size_t b = a + 1; b < ids.size(); ++b)
+            CHECK(ids[a] != ids[b]);
+    LPOLESTR unknown = const_cast<LPOLESTR>(L"NoSuchMember");
+    DISPID id = 0;
+    CHECK(dispatch->GetIDsOfNames(IID_NULL, &unknown, 1, 0, &id) == DISP_E_UNKNOWNNAME);
+}
+
+// Invokes a member by name; the result and the exception details are the
+// caller's to look at.
+HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vector<VARIANT> args, VARIANT* result,
+               EXCEPINFO* exception) {
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    DISPID id = 0;
+    HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    UINT argError = 0;
+    return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, exception, &argError);
+}
+
+// A stand-in for Office's Ribbon object that counts its references.
+class FakeRibbon final : public IRibbonUI {
+public:
+    ULONG references = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IRibbonUI)) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invalidate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE InvalidateControl(BSTR) override { return S_OK; }
+};
+
+void checkObject(const Server& server) {
+    CLSID clsid{};
+    CHECK(CLSIDFromProgID(L"Lexitally.Connect", &clsid) == S_OK && IsEqualCLSID(clsid, CLSID_Connect));
+    com_ptr<IDispatch> dispatch;
+    CHECK(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, dispatch.put_void()) == S_OK);
+    if (!dispatch) return;
+    CHECK(server.canUnloadNow() == S_FALSE);
+
+    auto connect = dispatch.query<_Connect>(IID__Connect);
+    auto extensibility = dispatch.query<IDTExtensibility2>(IID_IDTExtensibility2);
+    auto ribbonExtensibility = dispatch.query<IRibbonExtensibility>(IID_IRibbonExtensibility);
+    CHECK(connect && extensibility && ribbonExtensibility);
+    CHECK(dispatch.query<ISupportErrorInfo>(IID_ISupportErrorInfo));
+    CHECK(!dispatch.query<IClassFactory>(IID_IClassFactory));
+    // One identity whichever interface is asked.
+    CHECK(dispatch.query<IUnknown>(IID_IUnknown).get() == extensibility.query<IUnknown>(IID_IUnknown).get());
+    if (!connect || !extensibility || !ribbonExtensibility) return;
+
+    checkMembers(dispatch.get());
+
+    // The Ribbon XML is the file beside the DLL, whatever Ribbon asks.
+    const std::wstring xml = readFileText(server.folder + L"\\LXT2.xml");
+    CHECK(xml.find(L"onLoad=\"OnRibbonLoad\"") != std::wstring::npos);
+    for (const wchar_t* ribbonId : {L"Microsoft.Excel.Workbook", L""}) {
+        unique_bstr id(ribbonId), got;
+        CHECK_ROW(ribbonExtensibility->GetCustomUI(id.get(), got.put()) == S_OK && got.str() == xml, ribbonId);
+    }
+    // ... and through IRibbonExtensibility's own IDispatch, as Office may call it.
+    {
+        com_ptr<IDispatch> ribbonDispatch = com_ptr<IDispatch>(static_cast<IDispatch*>(ribbonExtensibility.get()));
+        unique_variant arg;
+        arg->vt = VT_BSTR;
+        arg->bstrVal = SysAllocString(L"Microsoft.Excel.Workbook");
+        DISPPARAMS params{arg.get(), nullptr, 1, 0};
+        unique_variant result;
+        CHECK(ribbonDispatch->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr, nullptr) == S_OK);
+        CHECK(result->vt == VT_BSTR && std::wstring(result->bstrVal, SysStringLen(result->bstrVal)) == xml);
+    }
+
+    // Connection events never fail, even without an Excel.
+    CHECK(extensibility->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr) == S_OK);
+    CHECK(extensibility->OnStartupComplete(nullptr) == S_OK);
+    CHECK(extensibility->OnBeginShutdown(nullptr) == S_OK);
+    CHECK(extensibility->OnAddInsUpdate(nullptr) == S_OK);
+    CHECK(extensibility->OnDisconnection(ext_dm_HostShutdown, nullptr) == S_OK);
+
+    // Not connected: WordCount fails like VB's "object not set" (91).
+    {
+        unique_variant result;
+        CHECK(connect->WordCount(nullptr, result.get()) == static_cast<HRESULT>(0x800A005B));
+        CHECK(result->vt == VT_EMPTY);
+    }
+
+    // A member whose behaviour comes later fails cleanly, with a description.
+    {
+        unique_bstr title;
+        CHECK(connect->GetTitle(nullptr, title.put()) == E_NOTIMPL && !title.get());
+        com_ptr<IErrorInfo> error;
+        unique_bstr text;
+        CHECK(GetErrorInfo(0, error.put()) == S_OK && error && SUCCEEDED(error->GetDescription(text.put())) &&
+              text.str() == L"not implemented yet");
+        EXCEPINFO exception{};
+        unique_variant arg, result;
+        arg->vt = VT_DISPATCH;
+        arg->pdispVal = nullptr;
+        CHECK(invoke(dispatch.get(), L"GetTitle", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception) ==
+              DISP_E_EXCEPTION);
+        CHECK(exception.scode == E_NOTIMPL);
+        CHECK(exception.bstrDescription && std::wstring(exception.bstrDescription) == L"not implemented yet");
+        SysFreeString(exception.bstrDescription);
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrHelpFile);
+    }
+
+    // The Ribbon object is kept with a counted reference until the object goes.
+    FakeRibbon ribbon;
+    CHECK(connect->OnRibbonLoad(&ribbon) == S_OK);
+    CHECK(ribbon.references == 2);
+    {
+        unique_variant result;
+        EXCEPINFO exception{};
+        CHECK(invoke(dispatch.get(), L"myRibbon", DISPATCH_PROPERTYGET, {}, result.get(), &exception) == S_OK);
+        CHECK(result->vt == VT_DISPATCH && result->pdispVal == static_cast<IDispatch*>(&ribbon));
+    }
+    CHECK(ribbon.references == 2);
+
+    dispatch.reset();
+    extensibility.reset();
+    ribbonExtensibility.reset();
+    CHECK(server.canUnloadNow() == S_FALSE);
+    connect.reset();
+    CHECK(ribbon.references == 1);
+    CHECK(server.canUnloadNow() == S_OK);
+}
+
+void checkServerCounts(const Server& server) {
+    com_ptr<IClassFactory> factory;
+    CHECK(server.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK);
+    if (!factory) return;
+    CHECK(server.canUnloadNow() == S_FALSE);
+    com_ptr<IUnknown> object, sink;
+    CHECK(factory->CreateInstance(nullptr, IID_IUnknown, object.put_void()) == S_OK);
+    CHECK(factory->CreateInstance(object.get(), IID_IUnknown, sink.put_void()) == CLASS_E_NOAGGREGATION);
+    CHECK(factory->LockServer(TRUE) == S_OK);
+    factory.reset();
+    object.reset();
+    CHECK(server.canUnloadNow() == S_FALSE); // locked
+    com_ptr<IClassFactory> again;
+    CHECK(server.getClassObject(CLSID_Connect, IID_IClassFactory, again.put_void()) == S_OK);
+    if (again) CHECK(again->LockServer(FALSE) == S_OK);
+    again.reset();
+    CHECK(server.canUnloadNow() == S_OK);
+
+    CHECK(server.getClassObject(CLSID_cbLXT2, IID_IClassFactory, again.put_void()) == S_OK);
+    if (again) CHECK(again->CreateInstance(nullptr, IID_IDispatch, sink.put_void()) == S_OK);
+    again.reset();
+    CHECK(server.canUnloadNow() == S_FALSE);
+    sink.reset();
+    CHECK(server.canUnloadNow() == S_OK);
+
+    com_ptr<IUnknown> none;
+    CHECK(server.getClassObject(IID_IDispatch, IID_IClassFactory, none.put_void()) == CLASS_E_CLASSNOTAVAILABLE);
+}
+
+// A copy of the DLL in a folder without LXT2.xml answers an empty Ribbon XML.
+void checkMissingRibbonXml(const Server& server) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"lxt2-noxml-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring copy = folder + L"\\LXT2.dll";
+    CHECK(CopyFileW(server.path.c_str(), copy.c_str(), FALSE));
+    {
+        Server other = loadServer(copy);
+        CHECK(other.dll);
+        com_ptr<IClassFactory> factory;
+        if (other.dll && other.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK) {
+            com_ptr<IRibbonExtensibility> ribbon;
+            CHECK(factory->CreateInstance(nullptr, IID_IRibbonExtensibility, ribbon.put_void()) == S_OK);
+            unique_bstr id(L"Microsoft.Excel.Workbook"), xml(L"not empty");
+            if (ribbon) CHECK(ribbon->GetCustomUI(id.get(), xml.put()) == S_OK && xml.length() == 0);
+        }
+    }
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::printf("usage: lxt2_regtest LXT2.dll\n");
+        return 2;
+    }
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+    {
+        Server server = loadServer(windowsPath(argv[1]));
+        if (!CHECK(server.dll)) return summary();
+        // Start clean, whatever an earlier run left.
+        CHECK(server.unregisterServer() == S_OK);
+        bool officeExisted = keyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office");
+
+        CHECK(server.registerServer() == S_OK);
+        checkRegistered(server);
+        // Registering twice changes nothing.
+        CHECK(server.registerServer() == S_OK);
+        checkRegistered(server);
+
+        copyClassesToMachine();
+        checkObject(server);
+        checkServerCounts(server);
+        removeMachineCopies();
+        checkMissingRibbonXml(server);
+
+        CHECK(server.unregisterServer() == S_OK);
+        checkUnregistered();
+        if (!officeExisted) CHECK(!keyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office"));
+        CHECK(server.unregisterServer() == S_OK);
+        CHECK(server.canUnloadNow() == S_OK);
+    }
+    CoUninitialize();
+    return summary();
+}

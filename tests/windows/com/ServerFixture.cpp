@@ -1,0 +1,70 @@
+#include "ServerFixture.h"
+
+#include "com/LXT2.h"
+
+#include <vector>
+
+namespace lxt2test {
+
+using namespace lexitally::win;
+
+std::wstring windowsPath(const char* path) {
+    std::wstring out = widen(path);
+    if (!out.empty() && out[0] == L'/') out = L"Z:" + out;
+    for (auto& c : out)
+        if (c == L'/') c = L'\\';
+    return out;
+}
+
+Server loadServer(const std::wstring& path) {
+    Server s;
+    s.dll.reset(LoadLibraryW(path.c_str()));
+    if (!s.dll) return s;
+    auto get = [&](const char* name) { return GetProcAddress(s.dll.get(), name); };
+    s.canUnloadNow = reinterpret_cast<decltype(s.canUnloadNow)>(reinterpret_cast<void*>(get("DllCanUnloadNow")));
+    s.getClassObject = reinterpret_cast<decltype(s.getClassObject)>(reinterpret_cast<void*>(get("DllGetClassObject")));
+    s.registerServer = reinterpret_cast<decltype(s.registerServer)>(reinterpret_cast<void*>(get("DllRegisterServer")));
+    s.unregisterServer =
+        reinterpret_cast<decltype(s.unregisterServer)>(reinterpret_cast<void*>(get("DllUnregisterServer")));
+    if (!s.canUnloadNow || !s.getClassObject || !s.registerServer || !s.unregisterServer) {
+        s.dll.reset();
+        return s;
+    }
+    std::wstring full(MAX_PATH, L'\0');
+    full.resize(GetModuleFileNameW(s.dll.get(), full.data(), MAX_PATH));
+    s.path = full;
+    s.folder = full.substr(0, full.find_last_of(L'\\'));
+    return s;
+}
+
+std::wstring guidText(REFGUID guid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+const wchar_t* const* ourClassKeys() {
+    static const std::wstring keys[] = {L"CLSID\\" + guidText(CLSID_Connect), L"CLSID\\" + guidText(CLSID_cbLXT2),
+                                        L"Lexitally.Connect"};
+    static const wchar_t* const list[] = {keys[0].c_str(), keys[1].c_str(), keys[2].c_str(), nullptr};
+    return list;
+}
+
+void copyClassesToMachine() {
+    for (auto key = ourClassKeys(); *key; ++key) {
+        std::wstring path = std::wstring(L"Software\\Classes\\") + *key;
+        unique_hkey from, to;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, from.put()) != ERROR_SUCCESS) continue;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, to.put(),
+                            nullptr) != ERROR_SUCCESS)
+            continue;
+        RegCopyTreeW(from.get(), nullptr, to.get());
+    }
+}
+
+void removeMachineCopies() {
+    for (auto key = ourClassKeys(); *key; ++key)
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\Classes\\") + *key).c_str());
+}
+
+} // namespace lxt2test

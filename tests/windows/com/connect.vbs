@@ -1,0 +1,71 @@
+' Lexitally.Connect from a late-binding client, as VBA and scripts see it.
+' An uncaught error would end the script with code 0, so every call is
+' trapped and the script ends with 64 when all held (the runner checks that).
+Option Explicit
+On Error Resume Next
+
+Dim failures, obj, result
+failures = 0
+
+Sub Check(ok, what)
+    If Not ok Then
+        failures = failures + 1
+        WScript.Echo "FAILED: " & what & " (error " & Err.Number & ": " & Err.Description & ")"
+    End If
+End Sub
+
+Set obj = CreateObject("Lexitally.Connect")
+If Err.Number <> 0 Or Not IsObject(obj) Then
+    WScript.Echo "FAILED: CreateObject(""Lexitally.Connect""): " & Err.Number & " " & Err.Description
+    WScript.Quit 2
+End If
+
+' The Ribbon property starts empty and takes Nothing.
+Err.Clear
+Check obj.myRibbon Is Nothing, "myRibbon starts as Nothing"
+Check Err.Number = 0, "reading myRibbon"
+Err.Clear
+Set obj.myRibbon = Nothing
+Check Err.Number = 0, "setting myRibbon"
+Err.Clear
+obj.OnRibbonLoad Nothing
+Check Err.Number = 0, "OnRibbonLoad"
+
+' Not connected to Excel: WordCount and the count commands fail with VB's
+' "object variable not set" (91).
+Err.Clear
+result = obj.WordCount(Nothing)
+Check Err.Number = 91, "WordCount(Nothing) fails with 91"
+Err.Clear
+obj.callWordCount
+Check Err.Number = 91, "callWordCount without Excel fails with 91"
+Err.Clear
+obj.btnCountAllSheets_Click Nothing
+Check Err.Number = 91, "btnCountAllSheets_Click without Excel fails with 91"
+
+' A member whose behaviour comes later fails with its description.
+Err.Clear
+result = obj.GetTitle(Nothing)
+Check Err.Number <> 0 And Err.Description = "not implemented yet", "GetTitle is not implemented yet"
+
+' The Ribbon XML is IRibbonExtensibility's, not part of the automation
+' interface: late binding doesn't find it (438).
+Err.Clear
+result = obj.GetCustomUI("Microsoft.Excel.Workbook")
+Check Err.Number = 438, "GetCustomUI is not on the automation interface"
+
+' A name the object doesn't have.
+Err.Clear
+obj.NoSuchMember
+Check Err.Number = 438, "an unknown member fails with 438"
+
+Err.Clear
+Set obj = Nothing
+Check Err.Number = 0, "releasing the object"
+
+If failures = 0 Then
+    WScript.Echo "all checks held"
+    WScript.Quit 64
+End If
+WScript.Echo failures & " checks failed"
+WScript.Quit 1
