@@ -346,13 +346,14 @@ def machine():
 
 def chart(results, books, path):
     """Grouped bars: wall seconds per tool on each workbook, log scale."""
+    tools = [t for t in TOOLS if any((b, t.name) in results for b in books)]
     data = path + ".dat"
     with open(data, "w") as f:
-        f.write("workbook " + " ".join('"%s"' % t.name for t in TOOLS) + "\n")
+        f.write("workbook " + " ".join('"%s"' % t.name for t in tools) + "\n")
         for book in books:
             f.write('"%s" ' % book + " ".join(
                 "%.4f" % results[(book, t.name)]["wall"] if (book, t.name) in results else "NaN"
-                for t in TOOLS) + "\n")
+                for t in tools) + "\n")
     script = """set terminal pngcairo size 1100,560 font "DejaVu Sans,10"
 set output '%s'
 set title "Wall clock, best of %s runs, commit %s (lower is better)"
@@ -366,7 +367,7 @@ set grid ytics
 set key outside right top
 set xtics nomirror
 plot for [i=2:%d] '%s' using i:xtic(1) title columnheader(i)
-""" % (path, RUNS, git("rev-parse", "--short", "HEAD"), len(TOOLS) + 1, data)
+""" % (path, RUNS, git("rev-parse", "--short", "HEAD"), len(tools) + 1, data)
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
     os.remove(data)
 
@@ -405,7 +406,11 @@ def main():
     # Every tool once on the probe (untimed; it also warms each tool up).
     findings = {}
     for tool in tools:
-        cells = probe_cells(tool, probe_stem)
+        try:
+            cells = probe_cells(tool, probe_stem)
+        except (RuntimeError, OSError, ValueError, subprocess.CalledProcessError) as error:
+            print("probe, %s: %s" % (tool.name, error), file=sys.stderr, flush=True)
+            continue
         if cells is not None:
             findings[tool.name] = probe_findings(tool, probe, cells)
 
@@ -414,16 +419,23 @@ def main():
                             "CMakeLists.txt"], capture_output=True, text=True).stdout
     results = {}
     checks = {}
+    failures = []
     for book, _, _ in books:
         stem = os.path.join(WORK, book)
         for tool in tools:
             best = None
-            for i in range(args.runs):
-                wall, e, kib, out = run(tool, stem, "run%d" % i)
-                if best is None or wall < best[0]:
-                    best = (wall, e, kib, out)
-                if i == 0:
-                    got = tool.figures(stem, out)
+            try:
+                for i in range(args.runs):
+                    wall, e, kib, out = run(tool, stem, "run%d" % i)
+                    if best is None or wall < best[0]:
+                        best = (wall, e, kib, out)
+                    if i == 0:
+                        got = tool.figures(stem, out)
+            except (RuntimeError, OSError, ValueError, subprocess.TimeoutExpired) as error:
+                # One tool failing leaves the others' figures standing.
+                print("%s %s: %s" % (book, tool.name, error), file=sys.stderr, flush=True)
+                failures.append("%s on %s: %s" % (tool.label, book, error))
+                continue
             results[(book, tool.name)] = {"wall": best[0], "e": best[1], "peak_mb": best[2] / 1024}
             line = "%-14s %-12s %8s s  %8.1f MB" % (book, tool.name, fmt_s(best[0]), best[2] / 1024)
             if got is not None:
@@ -440,17 +452,20 @@ def main():
                                        "/".join(str(got[k]) for k in FIGURES), sheets)
             print(line, file=sys.stderr, flush=True)
 
-    report(args, tools, books, expected, results, checks, findings, probe, commit, dirty)
+    report(args, tools, books, expected, results, checks, findings, probe, commit, dirty, failures)
+    return 1 if failures else 0
 
 
-def report(args, tools, books, expected, results, checks, findings, probe, commit, dirty):
+def report(args, tools, books, expected, results, checks, findings, probe, commit, dirty, failures):
     os.makedirs(args.out, exist_ok=True)
     names = [b for b, _, _ in books]
     md = []
     md.append("# Benchmark results\n")
     md.append("- commit measured: `%s`%s" % (commit, " (with uncommitted changes in: %s)" % ", ".join(
         sorted({l[3:].split("/")[0] for l in dirty.splitlines()})) if dirty else ""))
-    md.append("- run: %s UTC, `bench/run`; wall clock best of %d runs, peak memory (max RSS) of that run"
+    md.append("- run: %s UTC, `bench/run`; wall clock best of %d runs, peak memory (max RSS) of that run, both "
+              "from `/usr/bin/time -f \"%%e %%M\"` (the wall timed around it to the microsecond; time's own %%e, "
+              "in 10 ms steps, is in results.csv)"
               % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), args.runs))
     md.append("- machine: %s" % machine())
     for k, v in versions().items():
@@ -471,7 +486,10 @@ def report(args, tools, books, expected, results, checks, findings, probe, commi
         md.append("| tool | wall (s) | peak (MB) | × floor | lexitally faster by | figures |")
         md.append("|---|---:|---:|---:|---:|---|")
         for tool in tools:
-            r = results[(book, tool.name)]
+            r = results.get((book, tool.name))
+            if r is None:
+                md.append("| %s | failed | | | | |" % tool.label)
+                continue
             check = checks.get((book, tool.name))
             verdict = "—" if check is None else ("match" if check[0] else "differ: %s" % "/".join(
                 format(check[1][k], ",") for k in FIGURES))
@@ -522,6 +540,10 @@ def report(args, tools, books, expected, results, checks, findings, probe, commi
             md.append("  - " + line)
     md.append("")
 
+    if failures:
+        md.append("## Failures\n")
+        md.extend("- " + f for f in failures)
+        md.append("")
     md.extend(cost_curve(tools, books, expected, results))
     md.extend(goals(results, books, expected))
     md.extend(profile(books, expected))
@@ -553,7 +575,10 @@ def cost_curve(tools, books, expected, results):
     md.append(head + " | " + " | ".join("µs/cell %s" % s for s in steps) + " | " +
               " | ".join("B/cell %s" % s for s in steps) + " |")
     md.append("|---|" + "---:|" * (len(sized) + 2 * len(steps)))
+    verdict = None
     for tool in tools:
+        if any((b, tool.name) not in results for _, b in sized):
+            continue
         rs = [results[(b, tool.name)] for _, b in sized]
         cells = [n for n, _ in sized]
         us = ["%.2f" % ((b["wall"] - a["wall"]) / (n2 - n1) * 1e6)
@@ -563,8 +588,29 @@ def cost_curve(tools, books, expected, results):
         md.append("| %s | " % tool.label + " | ".join("%s s, %.0f MB" % (fmt_s(r["wall"]), r["peak_mb"])
                                                      for r in rs) + " | " + " | ".join(us) + " | " +
                   " | ".join(by) + " |")
+        if tool.name == "lexitally":
+            verdict = lexitally_curve(cells, rs)
     md.append("")
+    if verdict:
+        md.append(verdict + "\n")
     return md
+
+
+def lexitally_curve(cells, rs):
+    """A sentence on whether lexitally's wall and memory grow linearly with the cells."""
+    def steps(key, scale):
+        return [(b[key] - a[key]) * scale / (n2 - n1) for a, b, n1, n2 in zip(rs, rs[1:], cells, cells[1:])]
+
+    us, by = steps("wall", 1e6), steps("peak_mb", 1048576)
+    # Superlinear growth shows as a later step costing more per cell than an earlier one.
+    linear_time = all(later <= 1.25 * earlier + 0.05 for earlier, later in zip(us, us[1:]))
+    linear_memory = all(later <= 1.25 * earlier + 8 for earlier, later in zip(by, by[1:]))
+    return ("lexitally from %s to %s cells: each added cell costs %s µs and %s bytes of peak memory, step by "
+            "step; time grows %s and memory %s." % (
+                format(cells[0], ","), format(cells[-1], ","), " then ".join("%.2f" % x for x in us),
+                " then ".join("%.0f" % x for x in by),
+                "linearly (no step dearer per cell than the one before)" if linear_time else "faster than linearly",
+                "linearly" if linear_memory else "faster than linearly"))
 
 
 def short(n):
@@ -647,4 +693,4 @@ def profile(books, expected):
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
