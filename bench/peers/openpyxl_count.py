@@ -73,17 +73,21 @@ def main():
     words = no_spaces = with_spaces = 0
     cells = []
     for ws in wb.worksheets:
-        for row in ws.iter_rows():
-            for c in row:
-                v = c.value
+        if per_cell:
+            for row in ws.iter_rows():
+                for c in row:
+                    if c.value is not None:
+                        cells.append([ws.title, c.coordinate, *figures(general_text(c.value))])
+            continue
+        # Values only: openpyxl's quickest way through a sheet.
+        for row in ws.iter_rows(values_only=True):
+            for v in row:
                 if v is None:
                     continue
                 w, n, s = figures(general_text(v))
                 words += w
                 no_spaces += n
                 with_spaces += s
-                if per_cell:
-                    cells.append([ws.title, c.coordinate, w, n, s])
     for text in shape_texts(path):
         w, n, s = figures(text)
         words += w
