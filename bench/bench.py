@@ -657,19 +657,24 @@ def profile(books, expected):
     stat = subprocess.run(["perf", "stat", "-x", ",", "-e", "task-clock", LEXITALLY, "count", "--mode",
                            "all-sheets", book], capture_output=True, text=True).stderr
     cpu_ms = next((float(l.split(",")[0]) for l in stat.splitlines() if "task-clock" in l), 0.0)
-    rep = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "dso,symbol", "--stdio",
+    rep = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "pid,dso,symbol", "--stdio",
                           "-g", "none", "--field-separator", "|"], capture_output=True, text=True).stdout
-    groups, symbols = {}, []
+    rows = []
     for line in rep.splitlines():
-        if line.startswith("#") or "|" not in line:
+        if line.startswith("#") or line.count("|") < 3:
             continue
-        pct, dso, sym = [x.strip() for x in line.split("|")[:3]]
-        pct = float(pct.rstrip("%"))
+        pct, thread, dso, sym = [x.strip() for x in line.split("|")[:4]]
         sym = sym.split("]", 1)[-1].strip() if sym.startswith("[") else sym
+        rows.append((float(pct.rstrip("%")), int(thread.split(":")[0]), dso, sym))
+    if not rows:
+        return []
+    main_thread = min(r[1] for r in rows)  # the process's first thread
+    groups, symbols = {}, {}
+    for pct, thread, dso, sym in rows:
         if dso == "lexitally":
             group = ("lexitally: formula evaluator" if "::formula::" in sym else
                      "lexitally: .xlsx reader" if "::xlsx::" in sym else "lexitally: the rest")
-            symbols.append((pct, sym))
+            symbols[sym] = symbols.get(sym, 0) + pct
         elif dso.startswith("libexpat"):
             group = "expat (XML parsing)"
         elif dso.startswith("libz"):
@@ -680,17 +685,20 @@ def profile(books, expected):
             group = "kernel (page faults, I/O)"
         else:
             group = "other libraries"
-        groups[group] = groups.get(group, 0) + pct
+        shares = groups.setdefault(group, [0.0, 0.0])
+        shares[0 if thread == main_thread else 1] += pct
     md = ["## Where lexitally's time goes on the %s-cell workbook\n" % format(big[0], ","),
           "`perf record` samples of one count over all its threads; `perf stat` puts the count at %.0f ms of "
-          "CPU (the reader inflates and parses on helper threads, so CPU can exceed the wall).\n" % cpu_ms,
-          "| part | share of CPU samples |", "|---|---:|"]
-    for group, pct in sorted(groups.items(), key=lambda g: -g[1]):
-        md.append("| %s | %.1f%% |" % (group, pct))
+          "CPU, against the wall above: the reader inflates and parses parts on a helper thread while the main "
+          "thread reads others and then evaluates.\n" % cpu_ms,
+          "| part | main thread | helper threads | all |", "|---|---:|---:|---:|"]
+    for group, (on_main, on_helpers) in sorted(groups.items(), key=lambda g: -sum(g[1])):
+        md.append("| %s | %.1f%% | %.1f%% | %.1f%% |" % (group, on_main, on_helpers, on_main + on_helpers))
+    total_main = sum(g[0] for g in groups.values())
+    md.append("| all | %.1f%% | %.1f%% | 100%% |" % (total_main, 100 - total_main))
     md.append("\nlexitally's own busiest functions: " + ", ".join(
-        "`%s` %.1f%%" % (sym, pct) for pct, sym in sorted(symbols, reverse=True)[:8]) + ".\n")
+        "`%s` %.1f%%" % (sym, pct) for sym, pct in sorted(symbols.items(), key=lambda x: -x[1])[:8]) + ".\n")
     return md
-
 
 if __name__ == "__main__":
     sys.exit(main())
