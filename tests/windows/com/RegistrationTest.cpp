@@ -187,14 +187,12 @@ void checkMembers(IDispatch* dispatch) {
         FUNCDESC* f = nullptr;
         if (FAILED(info->GetFuncDesc(i, &f))) continue;
         if (!(f->wFuncFlags & FUNCFLAG_FRESTRICTED)) {
-            BSTR names[16] = {};
+            BSTR raw[16] = {};
             UINT count = 0;
-            info->GetNames(f->memid, names, 16, &count);
+            info->GetNames(f->memid, raw, 16, &count);
             std::vector<std::wstring> list;
-            for (UINT n = 0; n < count; ++n) {
-                list.push_back(names[n] ? std::wstring(names[n]) : std::wstring());
-                SysFreeString(names[n]);
-            }
+            for (UINT n = 0; n < count; ++n)
+                list.push_back(unique_bstr(raw[n]).str());
             seenNames.push_back(list);
             seen.push_back({nullptr, f->invkind, {}});
         }
@@ -244,6 +242,20 @@ HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vect
     UINT argError = 0;
     return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, exception, &argError);
 }
+
+// The strings an Invoke's exception details hand over to the caller.
+struct Exception {
+    EXCEPINFO info{};
+    Exception() = default;
+    Exception(const Exception&) = delete;
+    Exception& operator=(const Exception&) = delete;
+    ~Exception() {
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
+    }
+    std::wstring description() const { return info.bstrDescription ? std::wstring(info.bstrDescription) : L""; }
+};
 
 // A stand-in for Office's Ribbon object that counts its references.
 class FakeRibbon final : public IRibbonUI {
@@ -321,6 +333,15 @@ void checkObject(const Server& server) {
         unique_variant result;
         CHECK(connect->WordCount(nullptr, result.get()) == static_cast<HRESULT>(0x800A005B));
         CHECK(result->vt == VT_EMPTY);
+        // Through IDispatch the same failure is an exception with that code.
+        Exception exception;
+        unique_variant arg;
+        arg->vt = VT_DISPATCH;
+        arg->pdispVal = nullptr;
+        CHECK(invoke(dispatch.get(), L"WordCount", DISPATCH_METHOD, {*arg.get()}, result.put(), &exception.info) ==
+              DISP_E_EXCEPTION);
+        CHECK(exception.info.scode == static_cast<SCODE>(0x800A005B));
+        CHECK(!exception.description().empty());
     }
 
     // A member whose behaviour comes later fails cleanly, with a description.
@@ -331,17 +352,14 @@ void checkObject(const Server& server) {
         unique_bstr text;
         CHECK(GetErrorInfo(0, error.put()) == S_OK && error && SUCCEEDED(error->GetDescription(text.put())) &&
               text.str() == L"not implemented yet");
-        EXCEPINFO exception{};
+        Exception exception;
         unique_variant arg, result;
         arg->vt = VT_DISPATCH;
         arg->pdispVal = nullptr;
-        CHECK(invoke(dispatch.get(), L"GetTitle", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception) ==
+        CHECK(invoke(dispatch.get(), L"GetTitle", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info) ==
               DISP_E_EXCEPTION);
-        CHECK(exception.scode == E_NOTIMPL);
-        CHECK(exception.bstrDescription && std::wstring(exception.bstrDescription) == L"not implemented yet");
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrHelpFile);
+        CHECK(exception.info.scode == E_NOTIMPL);
+        CHECK(exception.description() == L"not implemented yet");
     }
 
     // The Ribbon object is kept with a counted reference until the object goes.
@@ -350,8 +368,8 @@ void checkObject(const Server& server) {
     CHECK(ribbon.references == 2);
     {
         unique_variant result;
-        EXCEPINFO exception{};
-        CHECK(invoke(dispatch.get(), L"myRibbon", DISPATCH_PROPERTYGET, {}, result.get(), &exception) == S_OK);
+        Exception exception;
+        CHECK(invoke(dispatch.get(), L"myRibbon", DISPATCH_PROPERTYGET, {}, result.get(), &exception.info) == S_OK);
         CHECK(result->vt == VT_DISPATCH && result->pdispVal == static_cast<IDispatch*>(&ribbon));
     }
     CHECK(ribbon.references == 2);
