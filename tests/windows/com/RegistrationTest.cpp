@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,28 @@ void checkObject(const Server& server) {
         unique_bstr id(ribbonId), got;
         CHECK_ROW(ribbonExtensibility->GetCustomUI(id.get(), got.put()) == S_OK && got.str() == xml, ribbonId);
     }
+    // Every callback the XML names is found by name, as Office looks them up,
+    // and the three count buttons are bound.
+    {
+        const std::wregex callback(L"\\b(on[A-Za-z]+|get[A-Za-z]+)=\"([^\"]*)\"");
+        int callbacks = 0;
+        for (std::wsregex_iterator it(xml.begin(), xml.end(), callback), end; it != end; ++it) {
+            std::wstring name = (*it)[2].str();
+            LPOLESTR names = name.data();
+            DISPID id = DISPID_UNKNOWN;
+            CHECK_ROW(dispatch->GetIDsOfNames(IID_NULL, &names, 1, 0, &id) == S_OK, name.c_str());
+            ++callbacks;
+        }
+        CHECK(callbacks >= 4);
+        for (const wchar_t* button : {L"btnCountActiveSheet", L"btnCountAllSheets", L"btnCountSelectedCells"}) {
+            std::wstring binding = std::wstring(L"id=\"") + button + L"\"";
+            std::wstring action = std::wstring(L"onAction=\"") + button + L"_Click\"";
+            auto at = xml.find(binding);
+            CHECK_ROW(at != std::wstring::npos && xml.find(action, at) < xml.find(L"/>", at), button);
+        }
+        CHECK(xml.find(L"id=\"Group1\"") != std::wstring::npos);
+    }
+
     // ... and through IRibbonExtensibility's own IDispatch, as Office may call it.
     {
         com_ptr<IDispatch> ribbonDispatch = com_ptr<IDispatch>(static_cast<IDispatch*>(ribbonExtensibility.get()));
