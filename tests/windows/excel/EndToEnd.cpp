@@ -1,0 +1,404 @@
+// The real LXT2.dll driven as Excel drives it, against the Excel stand-in:
+// connection through IDTExtensibility2, the Ribbon XML, WordCount and the
+// count commands by name through IDispatch, with the statistics window shown
+// for real, read, photographed and closed; then disconnection.
+#include "Books.h"
+#include "Check.h"
+#include "StandIn.h"
+
+#include "addin/AddinState.h"
+#include "addin/Connect.h"
+#include "addin/forms/frmWC.h"
+#include "com/LXT2.h"
+#include "host/Text.h"
+#include "platform/ui/Headless.h"
+#include "platform/win32/Win32Ui.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace win = lexitally::win;
+using win::com_ptr;
+using win::unique_bstr;
+using win::unique_variant;
+
+// The documented interface ids, so a wrong id in our IDL shows here.
+const IID iidExtensibility = {0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
+const IID iidRibbonExtensibility = {0x000C0396, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID iidRibbonControl = {0x000C0395, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+const wchar_t* const statisticsCaption = L"Word Count - Statistics";
+
+// Our build paths are Unix paths; Wine sees the root as drive Z:.
+std::wstring windowsPath(const char* unixPath) {
+    std::wstring out = L"Z:";
+    for (const char* p = unixPath; *p; ++p)
+        out += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    return out;
+}
+
+std::string narrow(const std::wstring& s) { return win::narrow(s); }
+std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+// The control Office passes to a Ribbon callback.
+class RibbonControl : public IRibbonControl {
+public:
+    explicit RibbonControl(std::wstring id) : id_(std::move(id)) {}
+    virtual ~RibbonControl() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != iidRibbonControl) return E_NOINTERFACE;
+        *out = static_cast<IRibbonControl*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG n = --refs_;
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+        if (n) *n = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE get_Id(BSTR* id) override {
+        if (!id) return E_POINTER;
+        *id = SysAllocString(id_.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Context(IDispatch** context) override {
+        if (!context) return E_POINTER;
+        *context = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Tag(BSTR* tag) override {
+        if (!tag) return E_POINTER;
+        *tag = SysAllocString(L"");
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::wstring id_;
+};
+
+// Invokes a member of the add-in by name, as Office calls Ribbon callbacks.
+HRESULT callByName(IDispatch* addin, const wchar_t* name, std::vector<VARIANT> args, VARIANT* result,
+                   std::wstring* error = nullptr) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = addin->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    EXCEPINFO info{};
+    hr = addin->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &info, nullptr);
+    unique_bstr source(info.bstrSource), description(info.bstrDescription), help(info.bstrHelpFile);
+    if (error) {
+        wchar_t code[16];
+        swprintf(code, 16, L"%08lX ", static_cast<unsigned long>(info.scode));
+        *error = code + description.str();
+    }
+    return hr;
+}
+
+// The five figures as the window shows them, in its order.
+using Figures = std::array<std::wstring, 5>;
+const char16_t* const figureNames[5] = {u"ctrWords", u"ctrChars", u"ctrCharsSpaces", u"ctrSheetsVisible",
+                                        u"ctrSheetsHidden"};
+
+std::string show(const Figures& f) {
+    std::string s;
+    for (const auto& x : f)
+        s += (s.empty() ? "" : " / ") + narrow(x);
+    return s;
+}
+
+// What the portable add-in shows for the same book with the headless UI.
+Figures expectedFigures(void (addin::Connect::*command)()) {
+    auto excel = host::embedded::EmbeddedExcel::create();
+    excel->addWorkbook(books::report());
+    auto ui = std::make_shared<platform::ui::HeadlessUi>();
+    addin::AddinState state(ui, u"C:\\Addin");
+    addin::Connect connect(state);
+    Figures shown;
+    ui->beforeClose = [&](platform::ui::Form& form) {
+        if (auto* wc = dynamic_cast<addin::frmWC*>(&form)) {
+            shown = {wide(wc->ctrWords.caption), wide(wc->ctrChars.caption), wide(wc->ctrCharsSpaces.caption),
+                     wide(wc->ctrSheetsVisible.caption), wide(wc->ctrSheetsHidden.caption)};
+        }
+    };
+    connect.OnConnection(excel);
+    (connect.*command)();
+    connect.OnDisconnection();
+    return shown;
+}
+
+host::Variant expectedWordCount(std::u16string_view address) {
+    auto excel = host::embedded::EmbeddedExcel::create();
+    excel->addWorkbook(books::report());
+    auto ui = std::make_shared<platform::ui::HeadlessUi>();
+    addin::AddinState state(ui, u"C:\\Addin");
+    addin::Connect connect(state);
+    connect.OnConnection(excel);
+    auto range = excel->activeSheet()->asWorksheet()->range(address);
+    host::Variant v = connect.WordCount(*range);
+    connect.OnDisconnection();
+    return v;
+}
+
+HWND findControl(HWND form, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        form,
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (GetDlgCtrlID(h) != s->id) return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Reads without sending messages, so the window's busy thread can't block us.
+std::wstring textOf(HWND h) {
+    if (!h) return L"(no control)";
+    wchar_t buffer[256] = {};
+    InternalGetWindowText(h, buffer, 256);
+    return buffer;
+}
+
+// Saves the window as the screen shows it, as a 24-bit BMP; answers whether
+// the picture holds dark pixels (drawn text) on a lighter ground.
+bool screenshot(HWND form, const std::wstring& path) {
+    RECT r{};
+    GetWindowRect(form, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return false;
+    win::unique_window_dc screen(nullptr);
+    win::unique_hdc memory(CreateCompatibleDC(screen.get()));
+    win::unique_hbitmap bitmap(CreateCompatibleBitmap(screen.get(), w, h));
+    {
+        win::select_object_scope select(memory.get(), bitmap.get());
+        if (!BitBlt(memory.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY)) return false;
+    }
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u;
+    std::vector<BYTE> pixels(stride * static_cast<DWORD>(h));
+    if (!GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(h), pixels.data(),
+                   reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS))
+        return false;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    win::unique_handle out(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (out.get() == INVALID_HANDLE_VALUE) {
+        out.release();
+        return false;
+    }
+    DWORD written = 0;
+    WriteFile(out.get(), &file, sizeof file, &written, nullptr);
+    WriteFile(out.get(), &info, sizeof info, &written, nullptr);
+    WriteFile(out.get(), pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+    size_t dark = 0, light = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const BYTE* p = &pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+            int luminance = (p[0] + p[1] * 2 + p[2]) / 4;
+            if (luminance < 96) ++dark;
+            if (luminance > 192) ++light;
+        }
+    }
+    std::printf("screenshot %dx%d: %zu dark, %zu light pixels\n", w, h, dark, light);
+    return dark > 50 && light > static_cast<size_t>(w * h / 4);
+}
+
+// Watches for the statistics window from a second thread while the modal
+// command blocks the first: waits for its figures, reads them, photographs
+// the window if asked, and closes it.
+struct Watch {
+    std::wstring screenshotPath;
+    Figures figures;
+    bool shown = false, filled = false, pictured = false;
+};
+
+DWORD WINAPI watch(void* param) {
+    auto& w = *static_cast<Watch*>(param);
+    ULONGLONG deadline = GetTickCount64() + 60000;
+    HWND form = nullptr;
+    while (!form && GetTickCount64() < deadline) {
+        form = FindWindowW(nullptr, statisticsCaption);
+        if (!form) Sleep(20);
+    }
+    if (!form) {
+        // The modal call would never return: end the test here.
+        std::printf("FAILED: the statistics window never appeared\n");
+        std::fflush(stdout);
+        ExitProcess(3);
+    }
+    w.shown = true;
+    while (GetTickCount64() < deadline) {
+        for (size_t i = 0; i < 5; ++i)
+            w.figures[i] = textOf(findControl(form, platform::win32::controlId(figureNames[i])));
+        bool idle = textOf(findControl(form, platform::win32::controlId(u"lblStatus"))).empty();
+        if (w.figures[0] != L"#" && w.figures[0] != L"(no control)" && idle) {
+            w.filled = true;
+            break;
+        }
+        Sleep(20);
+    }
+    if (!w.screenshotPath.empty()) {
+        SetForegroundWindow(form);
+        Sleep(500); // let the figures paint
+        w.pictured = screenshot(form, w.screenshotPath);
+    }
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    // The window goes away once the modal call has returned.
+    while (IsWindow(form) && GetTickCount64() < deadline)
+        Sleep(20);
+    if (IsWindow(form)) {
+        std::printf("FAILED: the statistics window did not close\n");
+        std::fflush(stdout);
+        ExitProcess(4);
+    }
+    return 0;
+}
+
+// Runs one command by name and checks what its window showed.
+void countCommand(IDispatch* addin, const wchar_t* name, void (addin::Connect::*command)(), bool ribbon = true,
+                  const std::wstring& screenshotPath = {}) {
+    Figures expected = expectedFigures(command);
+    Watch w;
+    w.screenshotPath = screenshotPath;
+    win::unique_handle thread(CreateThread(nullptr, 0, watch, &w, 0, nullptr));
+    VARIANT control;
+    VariantInit(&control);
+    V_VT(&control) = VT_DISPATCH;
+    auto ribbonControl = com_ptr<IRibbonControl>::attach(new RibbonControl(name));
+    V_DISPATCH(&control) = ribbonControl.get();
+    unique_variant result;
+    std::wstring error;
+    std::vector<VARIANT> args;
+    if (ribbon) args.push_back(control);
+    HRESULT hr = callByName(addin, name, args, result.get(), &error);
+    WaitForSingleObject(thread.get(), INFINITE);
+    CHECK_MSG(SUCCEEDED(hr), narrow(name) + " failed: " + std::to_string(hr) + " " + narrow(error));
+    CHECK_MSG(w.shown && w.filled,
+              narrow(name) + ": window shown " + std::to_string(w.shown) + ", filled " + std::to_string(w.filled));
+    CHECK_MSG(w.figures == expected,
+              narrow(name) + ": window shows " + show(w.figures) + ", expected " + show(expected));
+    if (!screenshotPath.empty()) CHECK_MSG(w.pictured, "screenshot of the figures: " + narrow(screenshotPath));
+    std::printf("%s: %s\n", narrow(name).c_str(), show(w.figures).c_str());
+}
+
+void wordCount(IDispatch* addin, std::shared_ptr<host::embedded::EmbeddedExcel> excel, std::u16string address) {
+    auto range = standin::range(excel->activeSheet()->asWorksheet()->range(address));
+    VARIANT arg;
+    VariantInit(&arg);
+    V_VT(&arg) = VT_DISPATCH;
+    V_DISPATCH(&arg) = range.get();
+    unique_variant result;
+    std::wstring error;
+    HRESULT hr = callByName(addin, L"WordCount", {arg}, result.get(), &error);
+    host::Variant expected = expectedWordCount(address);
+    bool same = SUCCEEDED(hr) && V_VT(result.get()) == VT_BSTR && expected.isText() &&
+                std::wstring(V_BSTR(result.get())) == wide(expected.text());
+    CHECK_MSG(same, "WordCount(" + host::utf8(address) + ") gave hr " + std::to_string(hr) + " " + narrow(error) +
+                        ", expected " + host::utf8(host::toText(expected)));
+}
+
+} // namespace
+
+int main() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+    {
+        std::wstring dll = windowsPath(LXT2_PATH);
+        win::unique_hmodule library(LoadLibraryW(dll.c_str()));
+        if (!library) {
+            std::printf("FAILED: cannot load %s (%lu)\n", narrow(dll).c_str(), GetLastError());
+            return 1;
+        }
+        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+        using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+        auto getClassObject = reinterpret_cast<GetClassObject>(
+            reinterpret_cast<void*>(GetProcAddress(library.get(), "DllGetClassObject")));
+        auto canUnloadNow =
+            reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library.get(), "DllCanUnloadNow")));
+        CHECK(getClassObject && canUnloadNow);
+        if (!getClassObject || !canUnloadNow) return check::summary();
+
+        auto excel = host::embedded::EmbeddedExcel::create();
+        excel->addWorkbook(books::report());
+        {
+            com_ptr<IClassFactory> factory;
+            CHECK(SUCCEEDED(getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void())));
+            com_ptr<IDispatch> addin;
+            CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, addin.put_void())));
+            factory.reset();
+            if (!addin) return check::summary();
+
+            auto extensibility = addin.query<IDTExtensibility2>(iidExtensibility);
+            auto ribbon = addin.query<IRibbonExtensibility>(iidRibbonExtensibility);
+            CHECK(extensibility && ribbon);
+            if (!extensibility || !ribbon) return check::summary();
+
+            auto application = standin::application(excel);
+            win::unique_safearray custom(SafeArrayCreateVector(VT_VARIANT, 0, 0));
+            SAFEARRAY* customArg = custom.get();
+            CHECK(SUCCEEDED(extensibility->OnConnection(application.get(), ext_cm_AfterStartup, nullptr, &customArg)));
+            application.reset();
+
+            unique_bstr xml;
+            CHECK(SUCCEEDED(ribbon->GetCustomUI(unique_bstr(L"Microsoft.Excel.Workbook").get(), xml.put())));
+            std::wstring ui = xml.str();
+            for (const wchar_t* part :
+                 {L"onLoad=\"OnRibbonLoad\"", L"onAction=\"btnCountActiveSheet_Click\"",
+                  L"onAction=\"btnCountAllSheets_Click\"", L"onAction=\"btnCountSelectedCells_Click\""})
+                CHECK_MSG(ui.find(part) != std::wstring::npos, "Ribbon XML lacks " + narrow(part));
+
+            wordCount(addin.get(), excel, u"A1:C3");
+            wordCount(addin.get(), excel, u"A1,B3");
+            wordCount(addin.get(), excel, u"D5"); // #N/A
+
+            std::wstring evidence = windowsPath(EVIDENCE_DIR) + L"\\statistics-window.bmp";
+            countCommand(addin.get(), L"btnCountActiveSheet_Click", &addin::Connect::btnCountActiveSheet_Click, true,
+                         evidence);
+            countCommand(addin.get(), L"btnCountAllSheets_Click", &addin::Connect::btnCountAllSheets_Click);
+            countCommand(addin.get(), L"btnCountSelectedCells_Click", &addin::Connect::btnCountSelectedCells_Click);
+            countCommand(addin.get(), L"callWordCount", &addin::Connect::callWordCount, false);
+
+            CHECK(SUCCEEDED(extensibility->OnDisconnection(ext_dm_HostShutdown, &customArg)));
+            // The add-in let go of every Excel object it held.
+            CHECK_MSG(standin::liveObjects() == 0, std::to_string(standin::liveObjects()) + " stand-in objects left");
+        }
+        CHECK(canUnloadNow() == S_OK);
+    }
+    CoUninitialize();
+    return check::summary();
+}
