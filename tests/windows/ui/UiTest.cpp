@@ -1,0 +1,532 @@
+// The Win32 windows under a real message loop: the add-in counts through the
+// embedded Excel while a thread timer plays the user, reading the figures
+// back from the windows and closing them the ways a user can.
+#include "Check.h"
+#include "Screenshot.h"
+
+#include "addin/AddinState.h"
+#include "addin/Connect.h"
+#include "addin/forms/frmWC.h"
+#include "host/NumberText.h"
+#include "host/embedded/EmbeddedExcel.h"
+#include "host/embedded/Model.h"
+#include "platform/win32/Handles.h"
+#include "platform/win32/Win32Ui.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::embedded::Cell;
+using host::embedded::CellKind;
+using host::embedded::SheetModel;
+using host::embedded::WorkbookModel;
+using platform::win32::controlId;
+
+std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A Ui that records what the add-in asks of the real one.
+class RecordingUi : public platform::ui::Ui {
+public:
+    explicit RecordingUi(std::shared_ptr<platform::ui::Ui> inner) : inner_(std::move(inner)) {}
+    void showModal(platform::ui::Form& form) override { inner_->showModal(form); }
+    void processPendingMessages() override {
+        ++pumps;
+        inner_->processPendingMessages();
+    }
+    void dragWindow(platform::ui::Form& form) override {
+        ++drags;
+        inner_->dragWindow(form);
+    }
+    void navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) override {
+        navigations.push_back(url);
+        inner_->navigate(form, browser, url);
+    }
+    void messageBox(const std::u16string& text) override { inner_->messageBox(text); }
+
+    int pumps = 0, drags = 0;
+    std::vector<std::u16string> navigations;
+
+private:
+    std::shared_ptr<platform::ui::Ui> inner_;
+};
+
+// Text cells only: the figures are easy to work out by hand.
+struct SheetSpec {
+    std::u16string name;
+    int visible;
+    std::vector<std::u16string> columnA;
+};
+
+std::shared_ptr<WorkbookModel> book(const std::vector<SheetSpec>& sheets) {
+    auto b = std::make_shared<WorkbookModel>();
+    b->name = u"Book1.xlsx";
+    b->path = u"C:\\Books\\Book1.xlsx";
+    for (const auto& spec : sheets) {
+        auto s = std::make_shared<SheetModel>();
+        s->name = spec.name;
+        s->visible = spec.visible;
+        uint32_t row = 1;
+        for (const auto& text : spec.columnA) {
+            Cell c{};
+            c.row = row;
+            c.col = 1;
+            c.kind = CellKind::Text;
+            c.text = b->texts.add(text);
+            s->cells.push_back(c);
+            s->noteUsed(row, 1);
+            ++row;
+        }
+        s->finish();
+        b->sheets.push_back(std::move(s));
+    }
+    return b;
+}
+
+// ---- the user, played by a thread timer inside the windows' own loops ----
+
+struct Step {
+    const char* what;
+    std::function<bool()> done; // false: try again at the next tick
+};
+
+std::deque<Step> script;
+DWORD stepDeadline = 0;
+bool ticking = false;
+
+BOOL CALLBACK destroyForm(HWND w, LPARAM) {
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (std::wstring(cls) == L"LexitallyForm") DestroyWindow(w);
+    return TRUE;
+}
+
+void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (ticking || script.empty()) return;
+    ticking = true;
+    if (GetTickCount() > stepDeadline) {
+        check::report(false, script.front().what, __FILE__, __LINE__, "timed out");
+        script.clear();
+        // Never leave a modal window behind: the show returns.
+        EnumThreadWindows(GetCurrentThreadId(), destroyForm, 0);
+    } else if (script.front().done()) {
+        script.pop_front();
+        stepDeadline = GetTickCount() + 15000;
+    }
+    ticking = false;
+}
+
+// Runs the action (which shows windows) while the timer plays the steps.
+void play(std::deque<Step> steps, const std::function<void()>& action) {
+    script = std::move(steps);
+    stepDeadline = GetTickCount() + 15000;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, tick);
+    action();
+    KillTimer(nullptr, timer);
+    // What is left are the checks that the window has gone.
+    while (!script.empty() && script.front().done())
+        script.pop_front();
+    for (const auto& s : script)
+        check::report(false, s.what, __FILE__, __LINE__, "never reached");
+    script.clear();
+}
+
+HWND form(const wchar_t* caption) { return FindWindowW(L"LexitallyForm", caption); }
+
+struct Search {
+    int id;
+    HWND found;
+};
+BOOL CALLBACK byId(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<Search*>(p);
+    if (GetDlgCtrlID(w) != s->id) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+// A control anywhere inside a form, by its name's id.
+HWND control(HWND formWindow, const char16_t* name) {
+    Search s{controlId(name), nullptr};
+    if (formWindow) EnumChildWindows(formWindow, byId, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+std::wstring text(HWND w) {
+    if (!w) return L"<no window>";
+    wchar_t buf[512] = {};
+    GetWindowTextW(w, buf, 512);
+    return buf;
+}
+
+LOGFONTW fontOf(HWND w) {
+    LOGFONTW lf{};
+    auto f = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+    if (f) GetObjectW(f, sizeof lf, &lf);
+    return lf;
+}
+
+void click(HWND w) {
+    PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+void key(HWND w, WPARAM vk) { PostMessageW(w, WM_KEYDOWN, vk, 1); }
+
+bool checked(HWND w) { return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+const wchar_t* const statisticsCaption = L"Word Count - Statistics";
+
+// The figures are on screen once the status line is empty again.
+bool figuresShown() {
+    HWND f = form(statisticsCaption);
+    return f && text(control(f, u"ctrWords")) != L"#" && text(control(f, u"lblStatus")).empty();
+}
+
+struct Figures {
+    std::wstring words, chars, charsSpaces, visible, hidden;
+};
+Figures figuresOf(HWND f) {
+    return {text(control(f, u"ctrWords")), text(control(f, u"ctrChars")), text(control(f, u"ctrCharsSpaces")),
+            text(control(f, u"ctrSheetsVisible")), text(control(f, u"ctrSheetsHidden"))};
+}
+void expectFigures(const Figures& shown, const wchar_t* w, const wchar_t* c, const wchar_t* cs, const wchar_t* v,
+                   const wchar_t* h) {
+    CHECK_EQ(shown.words, std::wstring(w));
+    CHECK_EQ(shown.chars, std::wstring(c));
+    CHECK_EQ(shown.charsSpaces, std::wstring(cs));
+    CHECK_EQ(shown.visible, std::wstring(v));
+    CHECK_EQ(shown.hidden, std::wstring(h));
+}
+
+// Excel's main window, active when a command runs: the windows' owner.
+LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+HWND makeExcelWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = plainProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LexitallyTestExcel";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"Excel stand-in", WS_OVERLAPPEDWINDOW, 40, 40, 800, 600, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+    ShowWindow(w, SW_SHOW);
+    SetForegroundWindow(w);
+    SetActiveWindow(w);
+    return w;
+}
+
+struct Scene {
+    std::shared_ptr<RecordingUi> ui;
+    std::shared_ptr<host::embedded::EmbeddedExcel> excel;
+    addin::AddinState state;
+    addin::Connect connect;
+
+    Scene()
+        : ui(std::make_shared<RecordingUi>(platform::win32::makeUi(GetModuleHandleW(nullptr)))),
+          excel(host::embedded::EmbeddedExcel::create()), state(ui, u"C:\\Addin"), connect(state) {
+        connect.OnConnection(excel);
+        state.msgNoWorkbook = u"Please Add a Workbook or Open a File";
+    }
+    ~Scene() { connect.OnDisconnection(); }
+};
+
+// Three sheets, the last one hidden.
+//   Sheet1: "The quick brown fox" (4 words, 16 + 3 spaces), "jumps over" (2, 9 + 1)
+//   Sheet2: "lazy dog" (2, 7 + 1)
+//   Sheet3, hidden: "hidden words here" (3, 15 + 2)
+std::shared_ptr<WorkbookModel> threeSheets() {
+    return book({{u"Sheet1", -1, {u"The quick brown fox", u"jumps over"}},
+                 {u"Sheet2", -1, {u"lazy dog"}},
+                 {u"Sheet3", 0, {u"hidden words here"}}});
+}
+
+std::wstring screenshotPath;
+
+void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
+    Scene scene;
+    scene.excel->addWorkbook(threeSheets());
+    Figures shown;
+    bool ownerDisabled = false;
+    HWND owner = nullptr;
+    play({{"the statistics window shows the figures", figuresShown},
+          {"the window's look",
+           [&] {
+               HWND f = form(statisticsCaption);
+               shown = figuresOf(f);
+               ownerDisabled = !IsWindowEnabled(excelWindow);
+               owner = GetWindow(f, GW_OWNER);
+
+               RECT client{};
+               GetClientRect(f, &client);
+               CHECK(std::abs(client.right - 319) <= 1);  // 239 pt
+               CHECK(std::abs(client.bottom - 371) <= 1); // 278 pt
+
+               CHECK_EQ(text(control(f, u"lblMe")), std::wstring(L"Word Count - Statistics"));
+               CHECK_EQ(text(control(f, u"lblWordsCap")), std::wstring(L"Words :"));
+               CHECK_EQ(text(control(f, u"lblCharsNoSpacesCap")), std::wstring(L"Characters (no spaces) :"));
+               CHECK_EQ(text(control(f, u"lblCharsWithSpacesCap")), std::wstring(L"Characters (with spaces) :"));
+               CHECK_EQ(text(control(f, u"lblSheetsCap")), std::wstring(L"Sheets (Visible) :"));
+               CHECK_EQ(text(control(f, u"lblSheetsHiddenCap")), std::wstring(L"Sheets (Hidden) :"));
+               CHECK_EQ(text(control(f, u"cmdExit")), std::wstring(L"X"));
+               CHECK_EQ(text(control(f, u"btnCountManual")), std::wstring(L"Count"));
+               // A literal "&" is doubled in a button's text.
+               CHECK_EQ(text(control(f, u"chkIncludeShapes")),
+                        std::wstring(L"Include Text Frames, WordArt && Auto Shapes"));
+
+               // The mode the command chose; Allow Auto Count on, so Count is off.
+               CHECK(checked(control(f, u"optActiveWorkbook")));
+               CHECK(!checked(control(f, u"optActiveSheet")));
+               CHECK(checked(control(f, u"chkIncludeShapes")));
+               CHECK(checked(control(f, u"chkAllowAutoCount")));
+               CHECK(!IsWindowEnabled(control(f, u"btnCountManual")));
+               CHECK(IsWindowEnabled(control(f, u"cmdExit")));
+
+               struct FontCase {
+                   const char16_t* control;
+                   LONG height; // pixels at 96 dpi: 9.75 pt is 13, 8.25 pt is 11
+                   bool bold;
+               };
+               const FontCase fonts[] = {
+                   {u"lblMe", -13, true},
+                   {u"btnCountManual", -13, true},
+                   {u"ctrWords", -13, false},
+                   {u"lblWordsCap", -13, false},
+                   {u"ctrSheetsHidden", -13, false},
+                   {u"optActiveSheet", -11, false},
+                   {u"chkIncludeShapes", -11, false},
+                   {u"chkAllowAutoCount", -11, false},
+                   {u"lblStatus", -11, false},
+               };
+               for (const auto& fc : fonts) {
+                   LOGFONTW lf = fontOf(control(f, fc.control));
+                   CHECK_EQ(std::wstring(lf.lfFaceName), std::wstring(L"Verdana"));
+                   CHECK_EQ(static_cast<long long>(lf.lfHeight), static_cast<long long>(fc.height));
+                   CHECK_EQ(lf.lfWeight >= FW_BOLD, fc.bold);
+               }
+
+               // What the screen shows: the grey background and the dark red title.
+               uitest::Picture pic = uitest::capture(f);
+               CHECK(!pic.empty());
+               if (!pic.empty()) {
+                   CHECK(uitest::saveBmp(pic, screenshotPath));
+                   RECT title{}, win{};
+                   GetWindowRect(control(f, u"lblMe"), &title);
+                   GetWindowRect(f, &win);
+                   int red = 0, grey = 0;
+                   for (int y = title.top; y < title.bottom; ++y)
+                       for (int x = title.left; x < title.right; ++x) {
+                           COLORREF c = pic.at(x - win.left, y - win.top);
+                           if (GetRValue(c) > 90 && GetGValue(c) < 60 && GetBValue(c) < 60) ++red;
+                           if (c == RGB(229, 229, 229)) ++grey;
+                       }
+                   CHECK(red > 20);
+                   CHECK(grey > 100);
+               }
+               key(f, VK_ESCAPE);
+               return true;
+           }},
+          {"Esc closes the statistics window", [] { return form(statisticsCaption) == nullptr; }}},
+         [&] { scene.connect.btnCountAllSheets_Click(); });
+
+    CHECK(ownerDisabled);
+    CHECK(owner == excelWindow);
+    CHECK(IsWindowEnabled(excelWindow));
+    CHECK(!scene.state.hasStatisticsWindow());
+    // The figures by hand, and as the embedded Excel counted them.
+    expectFigures(shown, L"11", L"47", L"54", L"2", L"1");
+    const addin::Statistics& s = scene.state.stats;
+    expectFigures(shown, wide(host::numberText(s.totalWords)).c_str(), wide(host::numberText(s.totalChars)).c_str(),
+                  wide(host::numberText(s.totalCharsSpaces)).c_str(),
+                  wide(host::numberText(s.totalSheetsVisible)).c_str(),
+                  wide(host::numberText(s.totalSheetsHidden)).c_str());
+    // The progress strip ran and was cleared again.
+    CHECK(scene.ui->navigations.size() >= 2);
+    CHECK(!scene.ui->navigations.empty() && scene.ui->navigations.back().find(u"pb.gif") == std::u16string::npos);
+    CHECK(scene.ui->pumps > 0);
+}
+
+void clicksReachTheModelAndXCloses() {
+    Scene scene;
+    scene.excel->addWorkbook(threeSheets());
+    bool dragged = false;
+    int drags = 0;
+    play({{"figures of the active sheet", figuresShown},
+          {"clearing Allow Auto Count",
+           [&] {
+               HWND f = form(statisticsCaption);
+               expectFigures(figuresOf(f), L"6", L"25", L"29", L"2", L"1");
+               click(control(f, u"chkAllowAutoCount"));
+               return true;
+           }},
+          {"Count becomes enabled",
+           [&] {
+               HWND f = form(statisticsCaption);
+               if (!IsWindowEnabled(control(f, u"btnCountManual"))) return false;
+               CHECK(!checked(control(f, u"chkAllowAutoCount")));
+               click(control(f, u"optActiveWorkbook"));
+               return true;
+           }},
+          {"another mode counts nothing without Auto Count",
+           [&] {
+               HWND f = form(statisticsCaption);
+               if (!checked(control(f, u"optActiveWorkbook"))) return false;
+               CHECK(!checked(control(f, u"optActiveSheet")));
+               expectFigures(figuresOf(f), L"6", L"25", L"29", L"2", L"1");
+               click(control(f, u"btnCountManual"));
+               return true;
+           }},
+          {"Count counts the workbook",
+           [&] {
+               HWND f = form(statisticsCaption);
+               if (text(control(f, u"ctrWords")) != L"11") return false;
+               expectFigures(figuresOf(f), L"11", L"47", L"54", L"2", L"1");
+               // A press on the title drags; the release ends the system's move.
+               PostMessageW(control(f, u"lblMe"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+               PostMessageW(f, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+               return true;
+           }},
+          {"the drag went to the system and came back",
+           [&] {
+               if (scene.ui->drags == 0) return false;
+               drags = scene.ui->drags;
+               dragged = scene.state.hasStatisticsWindow() && scene.state.statisticsWindow()->windowDragged;
+               click(control(form(statisticsCaption), u"cmdExit"));
+               return true;
+           }},
+          {"X closes the statistics window", [] { return form(statisticsCaption) == nullptr; }}},
+         [&] { scene.connect.btnCountActiveSheet_Click(); });
+    CHECK_EQ(drags, 1);
+    CHECK(dragged);
+    CHECK(!scene.state.hasStatisticsWindow());
+}
+
+void closeBoxClosesTheStatisticsWindow() {
+    Scene scene;
+    scene.excel->addWorkbook(threeSheets());
+    play({{"figures", figuresShown},
+          {"the close box",
+           [] {
+               PostMessageW(form(statisticsCaption), WM_CLOSE, 0, 0);
+               return true;
+           }},
+          {"closed", [] { return form(statisticsCaption) == nullptr; }}},
+         [&] { scene.connect.btnCountSelectedCells_Click(); });
+    CHECK(!scene.state.hasStatisticsWindow());
+}
+
+// No workbook open: the alert, closed by Enter, Esc and its close box.
+void alertWithoutWorkbook(HWND excelWindow) {
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> close;
+        std::u16string message;
+    };
+    const std::u16string english = u"Please Add a Workbook or Open a File";
+    // Longer than one line of the message area.
+    const std::u16string german = u"Bitte f\u00fcgen Sie eine Arbeitsmappe hinzu oder \u00f6ffnen Sie eine Datei";
+    const Case cases[] = {
+        {"Enter", [](HWND f) { key(f, VK_RETURN); }, english},
+        {"Esc", [](HWND f) { key(control(f, u"CommandButton1"), VK_ESCAPE); }, german},
+        {"OK", [](HWND f) { click(control(f, u"CommandButton1")); }, english},
+        {"close box", [](HWND f) { PostMessageW(f, WM_CLOSE, 0, 0); }, german},
+    };
+    for (const auto& c : cases) {
+        Scene scene;
+        scene.state.msgNoWorkbook = c.message;
+        bool ownerDisabled = false;
+        std::printf("alert closed by %s\n", c.how);
+        play({{"the alert is shown", [] { return form(L"Lexitally") != nullptr; }},
+              {"the alert's look",
+               [&] {
+                   HWND f = form(L"Lexitally");
+                   ownerDisabled = !IsWindowEnabled(excelWindow);
+                   CHECK_EQ(text(control(f, u"lblMessage")), wide(c.message));
+                   CHECK_EQ(text(control(f, u"lblMessageHeading")), std::wstring(L"Lexitally"));
+                   CHECK_EQ(text(control(f, u"CommandButton1")), std::wstring(L"OK"));
+                   LOGFONTW heading = fontOf(control(f, u"lblMessageHeading"));
+                   LOGFONTW message = fontOf(control(f, u"lblMessage"));
+                   CHECK_EQ(std::wstring(heading.lfFaceName), std::wstring(L"Verdana"));
+                   CHECK_EQ(static_cast<long long>(heading.lfHeight), -13LL);
+                   CHECK(heading.lfWeight >= FW_BOLD);
+                   CHECK_EQ(static_cast<long long>(message.lfHeight), -13LL);
+                   CHECK(message.lfWeight < FW_BOLD);
+                   RECT client{};
+                   GetClientRect(f, &client);
+                   CHECK(std::abs(client.right - 312) <= 1);  // 234 pt
+                   CHECK(std::abs(client.bottom - 143) <= 1); // 107 pt
+                   // A message wider than its label wraps, and still fits.
+                   HWND label = control(f, u"lblMessage");
+                   RECT area{};
+                   GetClientRect(label, &area);
+                   platform::win32::WindowDc dc(label);
+                   platform::win32::Selected font(dc.get(),
+                                                  reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+                   std::wstring msg = text(label);
+                   SIZE line{};
+                   GetTextExtentPoint32W(dc.get(), msg.c_str(), static_cast<int>(msg.size()), &line);
+                   RECT wrapped = area;
+                   DrawTextW(dc.get(), msg.c_str(), -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                   if (c.message == german) {
+                       CHECK(line.cx > area.right);
+                       CHECK(wrapped.bottom > line.cy);
+                   }
+                   CHECK(wrapped.bottom <= area.bottom);
+                   c.close(f);
+                   return true;
+               }},
+              {"the alert is closed", [] { return form(L"Lexitally") == nullptr; }}},
+             [&] { scene.connect.btnCountAllSheets_Click(); });
+        CHECK(ownerDisabled);
+        CHECK(IsWindowEnabled(excelWindow));
+        CHECK(!scene.state.hasAlertWindow());
+    }
+}
+
+BOOL CALLBACK findMessageBox(HWND w, LPARAM found) {
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+
+void messageBoxWithOk() {
+    auto ui = platform::win32::makeUi(GetModuleHandleW(nullptr));
+    std::wstring shown;
+    play({{"the message box",
+           [&] {
+               HWND box = nullptr;
+               EnumThreadWindows(GetCurrentThreadId(), findMessageBox, reinterpret_cast<LPARAM>(&box));
+               if (!box) return false;
+               shown = text(GetDlgItem(box, 0xFFFF));
+               CHECK(GetDlgItem(box, IDOK) != nullptr);
+               CHECK(GetDlgItem(box, IDCANCEL) == nullptr);
+               PostMessageW(box, WM_COMMAND, IDOK, 0);
+               return true;
+           }}},
+         [&] { ui->messageBox(u"Please Add a Workbook or Open a File"); });
+    CHECK_EQ(shown, std::wstring(L"Please Add a Workbook or Open a File"));
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    screenshotPath = argc > 1 ? argv[1] : L"statistics.bmp";
+    // A Unix path from the build reaches us through Wine's drive Z:.
+    if (!screenshotPath.empty() && screenshotPath[0] == L'/') {
+        for (auto& ch : screenshotPath)
+            if (ch == L'/') ch = L'\\';
+        screenshotPath = L"Z:" + screenshotPath;
+    }
+    HWND excelWindow = makeExcelWindow();
+    statisticsWindowAfterCountAllSheets(excelWindow);
+    clicksReachTheModelAndXCloses();
+    closeBoxClosesTheStatisticsWindow();
+    alertWithoutWorkbook(excelWindow);
+    messageBoxWithOk();
+    platform::win32::UniqueHwnd keep(excelWindow);
+    return check::summary();
+}
