@@ -1,9 +1,7 @@
 #include "com/Server.h"
 
 #include "addin/AddinState.h"
-#ifdef LEXITALLY_HAVE_WIN32UI
 #include "platform/win32/Win32Ui.h"
-#endif
 
 #include <atomic>
 #include <memory>
@@ -72,16 +70,12 @@ win::com_ptr<ITypeInfo> vtableView(ITypeInfo* info) {
 }
 
 addin::AddinState& addinState() {
-#ifdef LEXITALLY_HAVE_WIN32UI
     if (!state) {
         std::wstring folder = moduleFolder();
         state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle),
                                                     std::u16string(folder.begin(), folder.end()));
     }
     return *state;
-#else
-    throw win::HResultError(E_NOTIMPL, "the add-in's windows are not built yet");
-#endif
 }
 
 void releaseAddinState(bool processEnding) noexcept {
