@@ -64,8 +64,8 @@ public:
     std::u16string name() override { return asText(d_.get(u"Name")); }
     Variant visible() override { return toHost(*d_.get(u"Visible").get()); }
     std::shared_ptr<Worksheet> asWorksheet() override {
-        // A chart sheet has no cells and so no UsedRange; its Type property
-        // gives the chart's type, which can collide with sheet type numbers.
+        // A chart sheet has no cells and so no UsedRange. Its Type is
+        // documented as reserved for internal use, so it can't tell.
         if (!d_.hasMember(u"UsedRange")) raise(errors::typeMismatch);
         return std::make_shared<ComSheet>(d_);
     }

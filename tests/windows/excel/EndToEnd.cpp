@@ -14,6 +14,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/win32/Win32Ui.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -161,20 +162,42 @@ host::Variant expectedWordCount(std::u16string_view address) {
     return v;
 }
 
+// A top-level window of this process by caption: other Wine tests may show
+// the same window at the same time on the same display.
+struct WindowSearch {
+    const wchar_t* caption;
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK matchOwnWindow(HWND h, LPARAM param) {
+    auto* s = reinterpret_cast<WindowSearch*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(h, &process);
+    wchar_t text[128] = {};
+    InternalGetWindowText(h, text, 128);
+    if (process != GetCurrentProcessId() || wcscmp(text, s->caption) != 0) return TRUE;
+    s->found = h;
+    return FALSE;
+}
+
+BOOL CALLBACK matchControl(HWND h, LPARAM param) {
+    auto* s = reinterpret_cast<WindowSearch*>(param);
+    if (GetDlgCtrlID(h) != s->id) return TRUE;
+    s->found = h;
+    return FALSE;
+}
+
+HWND ownWindow(const wchar_t* caption) {
+    WindowSearch search{caption, 0, nullptr};
+    EnumWindows(matchOwnWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Any control of the window, however deep in its frames.
 HWND findControl(HWND form, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumChildWindows(
-        form,
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (GetDlgCtrlID(h) != s->id) return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{nullptr, id, nullptr};
+    EnumChildWindows(form, matchControl, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -186,36 +209,81 @@ std::wstring textOf(HWND h) {
     return buffer;
 }
 
-// Saves the window as the screen shows it, as a 24-bit BMP; answers whether
-// the picture holds dark pixels (drawn text) on a lighter ground.
-bool screenshot(HWND form, const std::wstring& path) {
+struct Picture {
+    int width = 0, height = 0;
+    DWORD stride = 0;
+    std::vector<BYTE> pixels; // 24-bit, bottom-up
+    // Dark pixels (drawn text) inside a rectangle given from the window's
+    // top left corner.
+    size_t darkIn(const RECT& r) const {
+        size_t dark = 0;
+        for (LONG y = std::max(r.top, 0L); y < std::min(r.bottom, static_cast<LONG>(height)); ++y) {
+            for (LONG x = std::max(r.left, 0L); x < std::min(r.right, static_cast<LONG>(width)); ++x) {
+                const BYTE* px = &pixels[static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3];
+                if ((px[0] + px[1] * 2 + px[2]) / 4 < 96) ++dark;
+            }
+        }
+        return dark;
+    }
+    // Every figure shows some drawn text on a lighter ground.
+    bool showsFigures(const std::vector<RECT>& figures) const {
+        if (pixels.empty() || figures.empty()) return false;
+        for (const RECT& r : figures) {
+            size_t area = static_cast<size_t>((r.right - r.left) * (r.bottom - r.top));
+            size_t dark = darkIn(r);
+            if (dark < 5 || dark > area / 2) return false;
+        }
+        return true;
+    }
+};
+
+// The window drawn into a bitmap: by itself (PrintWindow), or else as the
+// screen shows it.
+Picture capture(HWND form, bool fromScreen) {
+    Picture p;
     RECT r{};
     GetWindowRect(form, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return false;
+    p.width = r.right - r.left;
+    p.height = r.bottom - r.top;
+    if (p.width <= 0 || p.height <= 0) return p;
     win::unique_window_dc screen(nullptr);
     win::unique_hdc memory(CreateCompatibleDC(screen.get()));
-    win::unique_hbitmap bitmap(CreateCompatibleBitmap(screen.get(), w, h));
+    win::unique_hbitmap bitmap(CreateCompatibleBitmap(screen.get(), p.width, p.height));
     {
         win::select_object_scope select(memory.get(), bitmap.get());
-        if (!BitBlt(memory.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY)) return false;
+        bool drawn = fromScreen ? BitBlt(memory.get(), 0, 0, p.width, p.height, screen.get(), r.left, r.top, SRCCOPY)
+                                : PrintWindow(form, memory.get(), 0);
+        if (!drawn) return p;
     }
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;
-    info.biWidth = w;
-    info.biHeight = h;
+    info.biWidth = p.width;
+    info.biHeight = p.height;
     info.biPlanes = 1;
     info.biBitCount = 24;
     info.biCompression = BI_RGB;
-    DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u;
-    std::vector<BYTE> pixels(stride * static_cast<DWORD>(h));
-    if (!GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(h), pixels.data(),
-                   reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS))
-        return false;
+    p.stride = (static_cast<DWORD>(p.width) * 3 + 3) & ~3u;
+    p.pixels.resize(p.stride * static_cast<DWORD>(p.height));
+    if (!GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(p.height), p.pixels.data(),
+                   reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS)) {
+        p.pixels.clear();
+        return p;
+    }
+    return p;
+}
+
+bool saveBmp(const Picture& p, const std::wstring& path) {
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = p.width;
+    info.biHeight = p.height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(p.pixels.size());
     win::unique_handle out(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (out.get() == INVALID_HANDLE_VALUE) {
@@ -223,20 +291,33 @@ bool screenshot(HWND form, const std::wstring& path) {
         return false;
     }
     DWORD written = 0;
-    WriteFile(out.get(), &file, sizeof file, &written, nullptr);
-    WriteFile(out.get(), &info, sizeof info, &written, nullptr);
-    WriteFile(out.get(), pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
-    size_t dark = 0, light = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const BYTE* p = &pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
-            int luminance = (p[0] + p[1] * 2 + p[2]) / 4;
-            if (luminance < 96) ++dark;
-            if (luminance > 192) ++light;
-        }
+    return WriteFile(out.get(), &file, sizeof file, &written, nullptr) &&
+           WriteFile(out.get(), &info, sizeof info, &written, nullptr) &&
+           WriteFile(out.get(), p.pixels.data(), static_cast<DWORD>(p.pixels.size()), &written, nullptr);
+}
+
+// Saves a picture of the window as a BMP; answers whether the five figures
+// show in it as drawn text.
+bool screenshot(HWND form, const std::wstring& path) {
+    RECT window{};
+    GetWindowRect(form, &window);
+    std::vector<RECT> figures;
+    for (const char16_t* name : figureNames) {
+        RECT r{};
+        if (!GetWindowRect(findControl(form, platform::win32::controlId(name)), &r)) return false;
+        OffsetRect(&r, -window.left, -window.top);
+        figures.push_back(r);
     }
-    std::printf("screenshot %dx%d: %zu dark, %zu light pixels\n", w, h, dark, light);
-    return dark > 50 && light > static_cast<size_t>(w * h / 4);
+    // Wine's PrintWindow leaves the controls out; the screen then shows them.
+    Picture p = capture(form, false);
+    const char* how = "PrintWindow";
+    if (!p.showsFigures(figures)) {
+        p = capture(form, true);
+        how = "the screen";
+    }
+    bool shown = p.showsFigures(figures);
+    std::printf("screenshot from %s, %dx%d, figures drawn: %s\n", how, p.width, p.height, shown ? "yes" : "no");
+    return !p.pixels.empty() && saveBmp(p, path) && shown;
 }
 
 // Watches for the statistics window from a second thread while the modal
@@ -253,7 +334,7 @@ DWORD WINAPI watch(void* param) {
     ULONGLONG deadline = GetTickCount64() + 60000;
     HWND form = nullptr;
     while (!form && GetTickCount64() < deadline) {
-        form = FindWindowW(nullptr, statisticsCaption);
+        form = ownWindow(statisticsCaption);
         if (!form) Sleep(20);
     }
     if (!form) {
@@ -274,6 +355,8 @@ DWORD WINAPI watch(void* param) {
         Sleep(20);
     }
     if (!w.screenshotPath.empty()) {
+        // Above any other test's windows on the shared display.
+        SetWindowPos(form, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SetForegroundWindow(form);
         Sleep(500); // let the figures paint
         w.pictured = screenshot(form, w.screenshotPath);

@@ -415,8 +415,8 @@ private:
     std::shared_ptr<host::Worksheet> sheet_;
 };
 
-// A chart sheet: no cells, so no UsedRange or Range; its Type is the
-// chart's type.
+// A chart sheet: no cells, so no UsedRange or Range. Excel documents its
+// Type as reserved for internal use; here it is some chart type.
 class ChartObject : public DispatchObject {
 public:
     explicit ChartObject(std::shared_ptr<host::Sheet> sheet) : sheet_(std::move(sheet)) {
