@@ -1,0 +1,430 @@
+// The registry entry points where Windows is absent: an in-process registry
+// that answers as Wine's real one does (return codes, access checks, stored
+// types and sizes, names without regard to case, enumeration order), with an
+// optional file behind it.
+#include "registry/RegistryEmulation.h"
+#include "registry/EmulatedRegistry.h"
+#include "registry/RegistryApi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace registry::emulation {
+
+char16_t foldedUnit(unsigned char byte);
+
+bool nameEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldedUnit(static_cast<unsigned char>(a[i])) != foldedUnit(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+bool nameLess(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = foldedUnit(static_cast<unsigned char>(a[i]));
+        char16_t y = foldedUnit(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+Key* findSubkey(const Key& key, std::string_view name) {
+    for (const auto& sub : key.subkeys)
+        if (nameEqual(sub->name, name)) return sub.get();
+    return nullptr;
+}
+
+Key& addSubkey(Key& key, std::string_view name) {
+    auto sub = std::make_shared<Key>();
+    sub->name = std::string(name);
+    sub->parent = &key;
+    auto at = std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
+                               [](const std::shared_ptr<Key>& k, std::string_view n) { return nameLess(k->name, n); });
+    return **key.subkeys.insert(at, std::move(sub));
+}
+
+StoredValue* findValue(Key& key, std::string_view name) {
+    for (auto& value : key.values)
+        if (nameEqual(value.name, name)) return &value;
+    return nullptr;
+}
+
+void setValue(Key& key, std::string_view name, std::uint32_t type, std::vector<unsigned char> data) {
+    if (StoredValue* existing = findValue(key, name)) {
+        existing->type = type;
+        existing->data = std::move(data);
+        return;
+    }
+    auto at = std::lower_bound(key.values.begin(), key.values.end(), name,
+                               [](const StoredValue& v, std::string_view n) { return nameLess(v.name, n); });
+    key.values.insert(at, StoredValue{std::string(name), type, std::move(data)});
+}
+
+namespace {
+
+struct Handle {
+    std::shared_ptr<Key> key;
+    api::REGSAM access = 0;
+};
+
+struct State {
+    std::mutex mutex;
+    Tree tree;
+    std::map<std::uintptr_t, Handle> handles;
+    std::uintptr_t nextHandle = 0x1000;
+    std::optional<std::filesystem::path> file;
+    bool loaded = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Access to the tree: loads the backing file at first use and saves after
+// a change.
+class Session {
+public:
+    Session() : lock_(state().mutex) {
+        State& s = state();
+        if (s.file && !s.loaded) {
+            load(s.tree, *s.file);
+        }
+        s.loaded = true;
+    }
+    ~Session() {
+        State& s = state();
+        if (changed_ && s.file) save(s.tree, *s.file);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    void changed() { changed_ = true; }
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    bool changed_ = false;
+};
+
+constexpr api::REGSAM fullAccess = 0xF003F;
+
+std::shared_ptr<Key> classesRoot(Tree& tree) {
+    Key* software = findSubkey(*tree.localMachine, "Software");
+    if (!software) software = &addSubkey(*tree.localMachine, "Software");
+    Key* classes = findSubkey(*software, "Classes");
+    if (!classes) classes = &addSubkey(*software, "Classes");
+    for (const auto& sub : software->subkeys)
+        if (sub.get() == classes) return sub;
+    return nullptr;
+}
+
+// The key and rights behind a handle, or the error a call on it gives.
+api::LONG resolve(api::HKEY hKey, Handle& out) {
+    State& s = state();
+    auto number = reinterpret_cast<std::uintptr_t>(hKey);
+    switch (static_cast<std::intptr_t>(number)) {
+    case api::HKEY_CLASSES_ROOT: out = {classesRoot(s.tree), fullAccess}; return api::ERROR_SUCCESS;
+    case api::HKEY_CURRENT_USER: out = {s.tree.currentUser, fullAccess}; return api::ERROR_SUCCESS;
+    case api::HKEY_LOCAL_MACHINE: out = {s.tree.localMachine, fullAccess}; return api::ERROR_SUCCESS;
+    case api::HKEY_USERS: out = {s.tree.users, fullAccess}; return api::ERROR_SUCCESS;
+    default: break;
+    }
+    auto it = s.handles.find(number);
+    if (it == s.handles.end()) return api::ERROR_INVALID_HANDLE;
+    out = it->second;
+    if (out.key->deleted) return api::ERROR_KEY_DELETED;
+    return api::ERROR_SUCCESS;
+}
+
+api::LONG resolve(api::HKEY hKey, api::REGSAM needed, Handle& out) {
+    if (api::LONG status = resolve(hKey, out)) return status;
+    if ((out.access & needed) != needed) return api::ERROR_ACCESS_DENIED;
+    return api::ERROR_SUCCESS;
+}
+
+// A key path as Wine takes it from an "A" call: the text goes into a buffer
+// of 260 characters (longer: ERROR_MORE_DATA; too long to count at all:
+// ERROR_INVALID_PARAMETER), a leading backslash is a bad path name, empty
+// parts are skipped, and no part may exceed 256 characters.
+api::LONG splitPath(const char* path, std::vector<std::string_view>& parts) {
+    std::string_view text(path ? path : "");
+    if (text.size() >= 32767) return api::ERROR_INVALID_PARAMETER;
+    if (text.size() > 260) return api::ERROR_MORE_DATA;
+    if (!text.empty() && text[0] == '\\') return api::ERROR_BAD_PATHNAME;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\\', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) {
+            if (end - start > 256) return api::ERROR_INVALID_PARAMETER;
+            parts.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return api::ERROR_SUCCESS;
+}
+
+api::HKEY newHandle(const std::shared_ptr<Key>& key, api::REGSAM access) {
+    State& s = state();
+    std::uintptr_t number = s.nextHandle;
+    s.nextHandle += 4;
+    s.handles[number] = Handle{key, access};
+    return reinterpret_cast<api::HKEY>(number);
+}
+
+std::shared_ptr<Key> shared(Key* key) {
+    if (!key->parent) {
+        Tree& t = state().tree;
+        for (const auto& root : {t.currentUser, t.localMachine, t.users})
+            if (root.get() == key) return root;
+        return nullptr;
+    }
+    for (const auto& sub : key->parent->subkeys)
+        if (sub.get() == key) return sub;
+    return nullptr;
+}
+
+bool isStringType(api::DWORD type) {
+    return type == api::REG_SZ || type == api::REG_EXPAND_SZ || type == api::REG_MULTI_SZ;
+}
+
+std::string_view valueName(const char* name) { return std::string_view(name ? name : ""); }
+
+} // namespace
+
+void useBackingFile(const std::filesystem::path& file) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (file.empty()) {
+        state().file.reset();
+    } else {
+        state().file = file;
+    }
+    state().loaded = false;
+    state().tree = Tree{};
+}
+
+std::filesystem::path defaultBackingFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path base;
+    if (config && *config) {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home ? home : ".") / ".config";
+    }
+    return base / "lexitally" / "registry";
+}
+
+void reset() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().tree = Tree{};
+    state().handles.clear();
+    state().loaded = false;
+}
+
+} // namespace registry::emulation
+
+namespace registry::api {
+
+using namespace registry::emulation;
+
+LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD, REGSAM samDesired, HKEY* phkResult) {
+    Session session;
+    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    Handle base;
+    if (LONG status = resolve(hKey, base)) return status;
+    std::vector<std::string_view> parts;
+    if (LONG status = splitPath(lpSubKey, parts)) return status;
+    Key* key = base.key.get();
+    for (auto part : parts) {
+        key = findSubkey(*key, part);
+        if (!key) return ERROR_FILE_NOT_FOUND;
+    }
+    *phkResult = newHandle(parts.empty() ? base.key : shared(key), samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSAM samDesired, SECURITY_ATTRIBUTES*,
+                     HKEY* phkResult, DWORD* lpdwDisposition) {
+    Session session;
+    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    Handle base;
+    if (LONG status = resolve(hKey, base)) return status;
+    std::vector<std::string_view> parts;
+    if (LONG status = splitPath(lpSubKey, parts)) return status;
+    Key* key = base.key.get();
+    bool created = false;
+    for (auto part : parts) {
+        Key* sub = findSubkey(*key, part);
+        if (!sub) {
+            sub = &addSubkey(*key, part);
+            created = true;
+        }
+        key = sub;
+    }
+    if (created) session.changed();
+    if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *phkResult = newHandle(parts.empty() ? base.key : shared(key), samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    Session session;
+    auto number = reinterpret_cast<std::uintptr_t>(hKey);
+    auto& handles = state().handles;
+    auto it = handles.find(number);
+    if (it == handles.end()) {
+        auto signedNumber = static_cast<std::intptr_t>(number);
+        bool predefined = signedNumber >= HKEY_CLASSES_ROOT && signedNumber <= HKEY_USERS;
+        return predefined ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    }
+    handles.erase(it);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
+                      DWORD* lpcbData) {
+    Session session;
+    if ((lpData && !lpcbData) || lpReserved) return ERROR_INVALID_PARAMETER;
+    Handle handle;
+    if (LONG status = resolve(hKey, KEY_QUERY_VALUE, handle)) return status;
+    StoredValue* value = findValue(*handle.key, valueName(lpValueName));
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (lpType) *lpType = value->type;
+    auto size = static_cast<DWORD>(value->data.size());
+    if (!lpcbData) return ERROR_SUCCESS;
+    LONG status = ERROR_SUCCESS;
+    if (lpData) {
+        if (size > *lpcbData) {
+            status = ERROR_MORE_DATA;
+        } else {
+            if (size) std::memcpy(lpData, value->data.data(), size);
+            // A string without its terminator gets one when there is room.
+            if (isStringType(value->type) && size && size < *lpcbData && lpData[size - 1]) lpData[size] = 0;
+        }
+    }
+    *lpcbData = size;
+    return status;
+}
+
+LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    Session session;
+    std::string_view name = valueName(lpValueName);
+    if (name.size() > 16383) return ERROR_INVALID_PARAMETER;
+    Handle handle;
+    if (LONG status = resolve(hKey, KEY_SET_VALUE, handle)) return status;
+    if (!lpData && cbData) return ERROR_NOACCESS;
+    // As Windows does, a string whose count leaves out its terminator gets
+    // it back when the byte after the data is one.
+    if (isStringType(dwType) && cbData && lpData[cbData - 1] && !lpData[cbData]) ++cbData;
+    std::vector<unsigned char> data(lpData, lpData + cbData);
+    setValue(*handle.key, name, dwType, std::move(data));
+    session.changed();
+    return ERROR_SUCCESS;
+}
+
+LONG RegDeleteKeyA(HKEY hKey, const char* lpSubKey) {
+    Session session;
+    if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+    Handle base;
+    if (LONG status = resolve(hKey, base)) return status;
+    std::vector<std::string_view> parts;
+    if (LONG status = splitPath(lpSubKey, parts)) return status;
+    Key* key = base.key.get();
+    for (auto part : parts) {
+        key = findSubkey(*key, part);
+        if (!key) return ERROR_FILE_NOT_FOUND;
+    }
+    if (!key->parent || !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    auto& siblings = key->parent->subkeys;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& k) { return k.get() == key; });
+    key->deleted = true;
+    key->parent = nullptr;
+    siblings.erase(it);
+    session.changed();
+    return ERROR_SUCCESS;
+}
+
+LONG RegDeleteValueA(HKEY hKey, const char* lpValueName) {
+    Session session;
+    Handle handle;
+    if (LONG status = resolve(hKey, KEY_SET_VALUE, handle)) return status;
+    std::string_view name = valueName(lpValueName);
+    auto& values = handle.key->values;
+    auto it = std::find_if(values.begin(), values.end(), [&](const StoredValue& v) { return nameEqual(v.name, name); });
+    if (it == values.end()) return ERROR_FILE_NOT_FOUND;
+    values.erase(it);
+    session.changed();
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, char* lpName, DWORD cchName) {
+    Session session;
+    Handle handle;
+    if (LONG status = resolve(hKey, KEY_ENUMERATE_SUB_KEYS, handle)) return status;
+    const auto& subkeys = handle.key->subkeys;
+    if (dwIndex >= subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    const std::string& name = subkeys[dwIndex]->name;
+    if (!lpName || name.size() + 1 > cchName) return ERROR_MORE_DATA;
+    std::memcpy(lpName, name.c_str(), name.size() + 1);
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValueName, DWORD* lpReserved, DWORD* lpType,
+                   BYTE* lpData, DWORD* lpcbData) {
+    Session session;
+    if (!lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    Handle handle;
+    if (LONG status = resolve(hKey, KEY_QUERY_VALUE, handle)) return status;
+    const auto& values = handle.key->values;
+    if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
+    const StoredValue& value = values[dwIndex];
+    if (!lpValueName || value.name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+    auto size = static_cast<DWORD>(value.data.size());
+    if (lpData && size > *lpcbData) {
+        *lpcbData = size;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(lpValueName, value.name.c_str(), value.name.size() + 1);
+    *lpcchValueName = static_cast<DWORD>(value.name.size());
+    if (lpType) *lpType = value.type;
+    if (lpData && size) std::memcpy(lpData, value.data.data(), size);
+    if (lpcbData) *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
+                      DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues, DWORD* lpcbMaxValueNameLen,
+                      DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor, void* lpftLastWriteTime) {
+    Session session;
+    if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
+    Handle handle;
+    if (LONG status = resolve(hKey, KEY_QUERY_VALUE, handle)) return status;
+    const Key& key = *handle.key;
+    // Keys here never carry a class text.
+    if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = '\0';
+    if (lpcchClass) *lpcchClass = 0;
+    DWORD maxSubkey = 0, maxValueName = 0, maxValue = 0;
+    for (const auto& sub : key.subkeys)
+        maxSubkey = std::max(maxSubkey, static_cast<DWORD>(sub->name.size()));
+    for (const auto& value : key.values) {
+        maxValueName = std::max(maxValueName, static_cast<DWORD>(value.name.size()));
+        maxValue = std::max(maxValue, static_cast<DWORD>(value.data.size()));
+    }
+    if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(key.subkeys.size());
+    if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSubkey;
+    if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
+    if (lpcValues) *lpcValues = static_cast<DWORD>(key.values.size());
+    if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxValueName;
+    if (lpcbMaxValueLen) *lpcbMaxValueLen = maxValue;
+    if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
+    if (lpftLastWriteTime) std::memset(lpftLastWriteTime, 0, 8);
+    return ERROR_SUCCESS;
+}
+
+} // namespace registry::api

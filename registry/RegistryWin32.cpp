@@ -1,0 +1,104 @@
+// The registry entry points on Windows: the real functions.
+#include "registry/RegistryApi.h"
+
+#include <windows.h>
+
+namespace registry::api {
+
+namespace {
+::HKEY native(HKEY key) { return reinterpret_cast<::HKEY>(key); }
+} // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY* phkResult) {
+    ::HKEY result = nullptr;
+    LONG status = ::RegOpenKeyExA(native(hKey), lpSubKey, ulOptions, samDesired, &result);
+    if (phkResult) *phkResult = reinterpret_cast<HKEY>(result);
+    return status;
+}
+
+LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD Reserved, char* lpClass, DWORD dwOptions, REGSAM samDesired,
+                     SECURITY_ATTRIBUTES* lpSecurityAttributes, HKEY* phkResult, DWORD* lpdwDisposition) {
+    // Our record has the platform's layout; it is copied field by field all the same.
+    ::SECURITY_ATTRIBUTES attributes{};
+    if (lpSecurityAttributes) {
+        attributes.nLength = lpSecurityAttributes->nLength;
+        attributes.lpSecurityDescriptor = lpSecurityAttributes->lpSecurityDescriptor;
+        attributes.bInheritHandle = lpSecurityAttributes->bInheritHandle;
+    }
+    ::HKEY result = nullptr;
+    LONG status = ::RegCreateKeyExA(native(hKey), lpSubKey, Reserved, lpClass, dwOptions, samDesired,
+                                    lpSecurityAttributes ? &attributes : nullptr, &result, lpdwDisposition);
+    if (phkResult) *phkResult = reinterpret_cast<HKEY>(result);
+    return status;
+}
+
+LONG RegCloseKey(HKEY hKey) { return ::RegCloseKey(native(hKey)); }
+
+LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
+                      DWORD* lpcbData) {
+    return ::RegQueryValueExA(native(hKey), lpValueName, lpReserved, lpType, lpData, lpcbData);
+}
+
+LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+                    DWORD cbData) {
+    return ::RegSetValueExA(native(hKey), lpValueName, Reserved, dwType, lpData, cbData);
+}
+
+LONG RegDeleteKeyA(HKEY hKey, const char* lpSubKey) { return ::RegDeleteKeyA(native(hKey), lpSubKey); }
+
+LONG RegDeleteValueA(HKEY hKey, const char* lpValueName) { return ::RegDeleteValueA(native(hKey), lpValueName); }
+
+LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, char* lpName, DWORD cchName) {
+    return ::RegEnumKeyA(native(hKey), dwIndex, lpName, cchName);
+}
+
+LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValueName, DWORD* lpReserved, DWORD* lpType,
+                   BYTE* lpData, DWORD* lpcbData) {
+    return ::RegEnumValueA(native(hKey), dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+}
+
+LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
+                      DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues, DWORD* lpcbMaxValueNameLen,
+                      DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor, void* lpftLastWriteTime) {
+    return ::RegQueryInfoKeyA(native(hKey), lpClass, lpcchClass, lpReserved, lpcSubKeys, lpcbMaxSubKeyLen,
+                              lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor,
+                              static_cast<FILETIME*>(lpftLastWriteTime));
+}
+
+DWORD ExpandEnvironmentStringsA(const char* lpSrc, char* lpDst, DWORD nSize) {
+    return ::ExpandEnvironmentStringsA(lpSrc, lpDst, nSize);
+}
+
+std::string toAnsi(std::u16string_view text) {
+    if (text.empty()) return {};
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    int length = static_cast<int>(text.size());
+    int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, ansi.data(), size, nullptr, nullptr);
+    return ansi;
+}
+
+std::u16string fromAnsi(std::string_view ansi) {
+    if (ansi.empty()) return {};
+    int length = static_cast<int>(ansi.size());
+    int size = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+    std::u16string text(static_cast<size_t>(size > 0 ? size : 0), u'\0');
+    if (size > 0) ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(text.data()), size);
+    return text;
+}
+
+std::u16string runningFileName() {
+    // The module that holds this code: the add-in's DLL or the program.
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&runningFileName), &module);
+    wchar_t path[32768];
+    DWORD length = ::GetModuleFileNameW(module, path, 32768);
+    std::u16string full(reinterpret_cast<const char16_t*>(path), length < 32768 ? length : 0);
+    auto slash = full.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? full : full.substr(slash + 1);
+}
+
+} // namespace registry::api
