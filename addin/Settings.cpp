@@ -1,0 +1,79 @@
+#include "addin/Settings.h"
+
+#include "host/HostError.h"
+#include "registry/RegistryApi.h"
+#include "registry/cRegistry.h"
+
+namespace addin {
+
+namespace {
+
+// The character's code in the ANSI code page; a double-byte character
+// gives its two bytes as one number.
+int ansiCode(char16_t c) {
+    std::string ansi = registry::api::toAnsi(std::u16string_view(&c, 1));
+    int code = 0;
+    for (unsigned char b : ansi)
+        code = code * 256 + b;
+    return code;
+}
+
+// The octal digits of the code, read as a decimal number.
+int encode(int code) {
+    int result = 0, place = 1;
+    do {
+        result += (code % 8) * place;
+        place *= 10;
+        code /= 8;
+    } while (code);
+    return result;
+}
+
+} // namespace
+
+void saveRegSetting(const std::u16string& text, const std::u16string& valueName, const std::u16string& keyPath) {
+    if (text.size() > 32767) host::raise(host::errors::overflow);
+    // Two spare elements at the end: the registry class leaves two out.
+    registry::ByteArray bytes{0, std::vector<std::uint8_t>(text.size() + 2, 0)};
+    for (size_t i = 0; i < text.size(); ++i) {
+        int byte = encode(ansiCode(text[i]));
+        if (byte > 255) host::raise(host::errors::overflow);
+        bytes.elements[i] = static_cast<std::uint8_t>(byte);
+    }
+    registry::cRegistry reg;
+    reg.ClassKey(registry::api::HKEY_CURRENT_USER);
+    reg.SectionKey(keyPath);
+    reg.ValueKey(valueName);
+    reg.ValueType(static_cast<std::int32_t>(registry::api::REG_BINARY));
+    reg.Value(bytes);
+}
+
+std::u16string getRegSetting(const std::u16string& valueName, const std::u16string& keyPath) {
+    try {
+        registry::cRegistry reg;
+        reg.ClassKey(registry::api::HKEY_CURRENT_USER);
+        reg.SectionKey(keyPath);
+        reg.ValueKey(valueName);
+        registry::Variant v = reg.Value();
+        // Only a byte array can be walked element by element; a missing
+        // value, a text or an integer gives nothing.
+        const auto* bytes = std::get_if<registry::ByteArray>(&v);
+        if (!bytes) return {};
+        std::string ansi;
+        for (std::uint8_t b : bytes->elements) {
+            if (b == 0) continue;
+            int code = 0;
+            for (int n = b, place = 1; n; n /= 10, place *= 8) {
+                // A digit 8 or 9 is no octal number: the whole setting is unreadable.
+                if (n % 10 > 7) return {};
+                code += (n % 10) * place;
+            }
+            ansi.push_back(static_cast<char>(code));
+        }
+        return registry::api::fromAnsi(ansi);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace addin

@@ -1,0 +1,17 @@
+#pragma once
+// The add-in's settings: texts kept under HKEY_CURRENT_USER as REG_BINARY
+// values, one byte per character, the byte being the character's ANSI code
+// written in octal digits and read as a decimal number ("En" is 69 9C).
+#include <string>
+
+namespace addin {
+
+// The saved text, or the empty text when it is missing or unreadable.
+std::u16string getRegSetting(const std::u16string& valueName, const std::u16string& keyPath);
+
+// Replaces the saved text. A character whose code is above 173 (octal 255),
+// or a text longer than 32767 characters, fails with an overflow error
+// before anything is written; the registry's own errors reach the caller.
+void saveRegSetting(const std::u16string& text, const std::u16string& valueName, const std::u16string& keyPath);
+
+} // namespace addin
