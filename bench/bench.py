@@ -18,7 +18,6 @@ BENCH = os.path.join(ROOT, "bench")
 WORK = os.path.join(BENCH, "work")
 LEXITALLY = os.path.join(ROOT, "build", "release", "lexitally")
 FIGURES = ("words", "charactersNoSpaces", "charactersWithSpaces")
-SHORT = {"words": "words", "charactersNoSpaces": "chars", "charactersWithSpaces": "chars+spaces"}
 LO_PROFILE = os.path.join(WORK, "lo-profile")
 # Recalculate on load, always, whatever the file says about its cached values.
 LO_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
@@ -296,7 +295,6 @@ def describe_findings(findings, limit=3):
         why = " (each with %s)" % ", ".join(sorted(common)) if common and len(items) > 1 else ""
         lines.append("%s%s: %s%s" % (kind, why, sample, more))
     return lines
-
 
 
 def fmt_s(s):
