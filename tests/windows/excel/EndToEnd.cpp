@@ -8,6 +8,7 @@
 
 #include "addin/AddinState.h"
 #include "addin/Connect.h"
+#include "addin/forms/frmAlert.h"
 #include "addin/forms/frmWC.h"
 #include "com/LXT2.h"
 #include "host/Text.h"
@@ -34,6 +35,7 @@ const IID iidRibbonExtensibility = {0x000C0396, 0x0000, 0x0000, {0xC0, 0x00, 0x0
 const IID iidRibbonControl = {0x000C0395, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 const wchar_t* const statisticsCaption = L"Word Count - Statistics";
+const wchar_t* const alertCaption = L"Lexitally";
 
 // Our build paths are Unix paths; Wine sees the root as drive Z:.
 std::wstring windowsPath(const char* unixPath) {
@@ -145,6 +147,22 @@ Figures expectedFigures(void (addin::Connect::*command)()) {
     };
     connect.OnConnection(excel);
     (connect.*command)();
+    connect.OnDisconnection();
+    return shown;
+}
+
+// The alert's message when a count command finds no workbook open.
+std::wstring expectedAlert() {
+    auto excel = host::embedded::EmbeddedExcel::create();
+    auto ui = std::make_shared<platform::ui::HeadlessUi>();
+    addin::AddinState state(ui, u"C:\\Addin");
+    addin::Connect connect(state);
+    std::wstring shown = L"(not shown)";
+    ui->beforeClose = [&](platform::ui::Form& form) {
+        if (auto* alert = dynamic_cast<addin::frmAlert*>(&form)) shown = wide(alert->lblMessage.caption);
+    };
+    connect.OnConnection(excel);
+    connect.btnCountAllSheets_Click();
     connect.OnDisconnection();
     return shown;
 }
@@ -324,8 +342,11 @@ bool screenshot(HWND form, const std::wstring& path) {
 // command blocks the first: waits for its figures, reads them, photographs
 // the window if asked, and closes it.
 struct Watch {
+    // The alert window instead: read its message once it is up.
+    bool alert = false;
     std::wstring screenshotPath;
     Figures figures;
+    std::wstring message;
     bool shown = false, filled = false, pictured = false;
 };
 
@@ -334,17 +355,22 @@ DWORD WINAPI watch(void* param) {
     ULONGLONG deadline = GetTickCount64() + 60000;
     HWND form = nullptr;
     while (!form && GetTickCount64() < deadline) {
-        form = ownWindow(statisticsCaption);
+        form = ownWindow(w.alert ? alertCaption : statisticsCaption);
         if (!form) Sleep(20);
     }
     if (!form) {
         // The modal call would never return: end the test here.
-        std::printf("FAILED: the statistics window never appeared\n");
+        std::printf("FAILED: the %s window never appeared\n", w.alert ? "alert" : "statistics");
         std::fflush(stdout);
         ExitProcess(3);
     }
     w.shown = true;
-    while (GetTickCount64() < deadline) {
+    if (w.alert) {
+        Sleep(200);
+        w.message = textOf(findControl(form, platform::win32::controlId(u"lblMessage")));
+        w.filled = true;
+    }
+    while (!w.alert && GetTickCount64() < deadline) {
         for (size_t i = 0; i < 5; ++i)
             w.figures[i] = textOf(findControl(form, platform::win32::controlId(figureNames[i])));
         bool idle = textOf(findControl(form, platform::win32::controlId(u"lblStatus"))).empty();
@@ -366,7 +392,7 @@ DWORD WINAPI watch(void* param) {
     while (IsWindow(form) && GetTickCount64() < deadline)
         Sleep(20);
     if (IsWindow(form)) {
-        std::printf("FAILED: the statistics window did not close\n");
+        std::printf("FAILED: the %s window did not close\n", w.alert ? "alert" : "statistics");
         std::fflush(stdout);
         ExitProcess(4);
     }
@@ -398,6 +424,26 @@ void countCommand(IDispatch* addin, const wchar_t* name, void (addin::Connect::*
               narrow(name) + ": window shows " + show(w.figures) + ", expected " + show(expected));
     if (!screenshotPath.empty()) CHECK_MSG(w.pictured, "screenshot of the figures: " + narrow(screenshotPath));
     std::printf("%s: %s\n", narrow(name).c_str(), show(w.figures).c_str());
+}
+
+// With no workbook open a count command shows the alert window instead.
+void countWithoutWorkbook(IDispatch* addin) {
+    std::wstring expected = expectedAlert();
+    Watch w;
+    w.alert = true;
+    win::unique_handle thread(CreateThread(nullptr, 0, watch, &w, 0, nullptr));
+    auto ribbonControl = com_ptr<IRibbonControl>::attach(new RibbonControl(L"btnCountAllSheets"));
+    VARIANT control;
+    VariantInit(&control);
+    V_VT(&control) = VT_DISPATCH;
+    V_DISPATCH(&control) = ribbonControl.get();
+    unique_variant result;
+    std::wstring error;
+    HRESULT hr = callByName(addin, L"btnCountAllSheets_Click", {control}, result.get(), &error);
+    WaitForSingleObject(thread.get(), INFINITE);
+    CHECK_MSG(SUCCEEDED(hr), "without a workbook: " + std::to_string(hr) + " " + narrow(error));
+    CHECK(w.shown);
+    CHECK_MSG(w.message == expected, "alert says \"" + narrow(w.message) + "\", expected \"" + narrow(expected) + "\"");
 }
 
 void wordCount(IDispatch* addin, std::shared_ptr<host::embedded::EmbeddedExcel> excel, std::u16string address) {
@@ -475,6 +521,8 @@ int main() {
             countCommand(addin.get(), L"btnCountAllSheets_Click", &addin::Connect::btnCountAllSheets_Click);
             countCommand(addin.get(), L"btnCountSelectedCells_Click", &addin::Connect::btnCountSelectedCells_Click);
             countCommand(addin.get(), L"callWordCount", &addin::Connect::callWordCount, false);
+            excel->workbooks()->item(1)->close(false);
+            countWithoutWorkbook(addin.get());
 
             CHECK(SUCCEEDED(extensibility->OnDisconnection(ext_dm_HostShutdown, &customArg)));
             // The add-in let go of every Excel object it held.
