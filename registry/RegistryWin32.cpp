@@ -1,6 +1,7 @@
 // The registry entry points on Windows: the real functions.
 #include "registry/RegistryApi.h"
 
+#include <vector>
 #include <windows.h>
 
 namespace registry::api {
@@ -94,9 +95,9 @@ std::u16string runningFileName() {
     HMODULE module = nullptr;
     ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                          reinterpret_cast<LPCWSTR>(&runningFileName), &module);
-    wchar_t path[32768];
-    DWORD length = ::GetModuleFileNameW(module, path, 32768);
-    std::u16string full(reinterpret_cast<const char16_t*>(path), length < 32768 ? length : 0);
+    std::vector<wchar_t> path(32768);
+    DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    std::u16string full(reinterpret_cast<const char16_t*>(path.data()), length < path.size() ? length : 0);
     auto slash = full.find_last_of(u"\\/");
     return slash == std::u16string::npos ? full : full.substr(slash + 1);
 }
