@@ -1,0 +1,134 @@
+// What only the emulated registry does: keep its tree in a file between
+// runs. And the add-in reading its saved language through it.
+#include "addin/Connect.h"
+#include "addin/Settings.h"
+#include "host/embedded/EmbeddedExcel.h"
+#include "platform/ui/Headless.h"
+#include "registry/RegistryEmulation.h"
+#include "registry/cRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+const std::u16string settingsKey = u"software\\microsoft\\REG_NVLXTY";
+
+class EmulatedRegistry : public testing::Test {
+protected:
+    void SetUp() override {
+        registry::emulation::useBackingFile({});
+        registry::emulation::reset();
+        folder_ = std::filesystem::path(testing::TempDir()) /
+                  ("lexitally-registry-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+    }
+    void TearDown() override {
+        registry::emulation::useBackingFile({});
+        registry::emulation::reset();
+        std::filesystem::remove_all(folder_);
+    }
+    std::string fileText(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(EmulatedRegistry, KeepsSettingsInItsFileBetweenRuns) {
+    auto file = folder_ / "lexitally" / "registry";
+    registry::emulation::useBackingFile(file);
+    EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "reading alone writes nothing";
+
+    addin::saveRegSetting(u"De", u"lid", settingsKey);
+    registry::cRegistry odd;
+    odd.ClassKey(static_cast<std::int32_t>(0x80000001u));
+    odd.SectionKey(u"Software\\Lexitally Test\\[odd]=\"%name\"");
+    odd.ValueKey(u"spaced \"name\"=%1\n");
+    odd.ValueType(1);
+    odd.Value(u"caf\u00e9");
+    EXPECT_NE(fileText(file).find("\"lid\"=3:6891"), std::string::npos) << fileText(file);
+
+    // The next run reads the file.
+    registry::emulation::reset();
+    EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"De");
+    registry::cRegistry again;
+    again.ClassKey(static_cast<std::int32_t>(0x80000001u));
+    again.SectionKey(u"software\\lexitally test\\[ODD]=\"%NAME\"");
+    again.ValueKey(u"SPACED \"NAME\"=%1\n");
+    EXPECT_EQ(again.Value(), registry::Variant{u"caf\u00e9"});
+    EXPECT_EQ(again.ValueType(), 1);
+}
+
+TEST_F(EmulatedRegistry, IgnoresWhatItCannotReadInItsFile) {
+    std::filesystem::create_directories(folder_);
+    auto file = folder_ / "registry";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Lexitally emulated registry 1\n"
+               "\"orphan\"=1:6100\n"
+               "[HKEY_NOWHERE\\x]\n"
+               "\"lost\"=1:6100\n"
+               "[HKEY_CURRENT_USER\\software\\microsoft\\REG_NVLXTY]\n"
+               "\"lid\"=3:xyz\n"
+               "\"lid\"=99999999999:699c\n"
+               "\"bad%zz\"=3:00\n"
+               "no line at all\n"
+               "\"lid\"=3:699c\n";
+    }
+    registry::emulation::useBackingFile(file);
+    EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"En");
+
+    // A file of another kind is not read at all.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[HKEY_CURRENT_USER\\software\\microsoft\\REG_NVLXTY]\n\"lid\"=3:699c\n";
+    }
+    registry::emulation::useBackingFile(file);
+    EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"");
+}
+
+TEST(DefaultBackingFile, FollowsTheConfigurationFolder) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::string keep = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/config-here", 1);
+    EXPECT_EQ(registry::emulation::defaultBackingFile(), std::filesystem::path("/tmp/config-here/lexitally/registry"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(registry::emulation::defaultBackingFile().filename(), "registry");
+    EXPECT_EQ(registry::emulation::defaultBackingFile().parent_path().parent_path().filename(), ".config");
+    if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+}
+
+// On Excel 12 and later the saved language is read at connection; a code
+// that is not two characters long gives English, and Excel 11 never reads it.
+TEST_F(EmulatedRegistry, ConnectionReadsTheSavedLanguage) {
+    struct Row {
+        const char16_t* version;
+        std::optional<std::u16string> saved;
+        std::u16string langCode;
+    };
+    const Row rows[] = {
+        {u"12.0", u"Fr", u"Fr"}, {u"16.0", u"Zz", u"Zz"},        {u"14.0", u"Fra", u"En"}, {u"14.0", u"F", u"En"},
+        {u"14.0", u"", u"En"},   {u"12.0", std::nullopt, u"En"}, {u"11.0", u"Fr", u"En"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.version, row.version + 4));
+        registry::emulation::reset();
+        if (row.saved) addin::saveRegSetting(*row.saved, u"lid", settingsKey);
+        auto excel = host::embedded::EmbeddedExcel::create();
+        excel->setVersion(host::Variant(row.version));
+        addin::AddinState state(std::make_shared<platform::ui::HeadlessUi>(), u"C:\\Addin");
+        addin::Connect connect(state);
+        connect.OnConnection(excel);
+        EXPECT_EQ(state.langCode, row.langCode);
+    }
+}
+
+} // namespace
