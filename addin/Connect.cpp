@@ -1,6 +1,7 @@
 #include "addin/Connect.h"
 
 #include "addin/Resume.h"
+#include "addin/Settings.h"
 #include "addin/counting/Formulas.h"
 #include "addin/forms/frmAlert.h"
 #include "addin/forms/frmWC.h"
@@ -121,6 +122,9 @@ void Connect::setupCompanion() {}
 void Connect::uninstallCompanion() {}
 void Connect::txtRemoverMB_Add() {}
 void Connect::remMenuBar() {}
-std::u16string Connect::getRegSetting(const std::u16string&, const std::u16string&) { return {}; }
+
+std::u16string Connect::getRegSetting(const std::u16string& name, const std::u16string& key) {
+    return addin::getRegSetting(name, key);
+}
 
 } // namespace addin
