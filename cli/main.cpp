@@ -4,6 +4,8 @@
 #include "cli/Output.h"
 #include "host/Text.h"
 #include "host/embedded/A1.h"
+#include "registry/RegistryEmulation.h"
+#include "registry/cRegistry.h"
 
 #include <CLI/CLI.hpp>
 
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
         options.select = select;
     }
     if (!sheet.empty()) options.sheet = sheet;
+
+    // The add-in's saved settings live in a file of the user's between runs.
+    registry::cRegistry::setDeliverableName(u"lexitally");
+    registry::emulation::useBackingFile(registry::emulation::defaultBackingFile());
 
     cli::Counter counter(programFolder(argv[0]));
     bool showProgress = isatty(STDERR_FILENO);
