@@ -13,9 +13,11 @@
 #include "platform/win32/Handles.h"
 #include "platform/win32/Win32Ui.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ public:
     void processPendingMessages() override {
         ++pumps;
         inner_->processPendingMessages();
+        if (afterPump) afterPump();
     }
     void dragWindow(platform::ui::Form& form) override {
         ++drags;
@@ -50,6 +53,7 @@ public:
 
     int pumps = 0, drags = 0;
     std::vector<std::u16string> navigations;
+    std::function<void()> afterPump;
 
 private:
     std::shared_ptr<platform::ui::Ui> inner_;
@@ -106,14 +110,16 @@ BOOL CALLBACK destroyForm(HWND w, LPARAM) {
 }
 
 void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (ticking || script.empty()) return;
+    if (ticking) return;
     ticking = true;
     if (GetTickCount() > stepDeadline) {
-        check::report(false, script.front().what, __FILE__, __LINE__, "timed out");
+        check::report(false, script.empty() ? "the window closes after the last step" : script.front().what, __FILE__,
+                      __LINE__, "timed out");
         script.clear();
+        stepDeadline = MAXDWORD;
         // Never leave a modal window behind: the show returns.
         EnumThreadWindows(GetCurrentThreadId(), destroyForm, 0);
-    } else if (script.front().done()) {
+    } else if (!script.empty() && script.front().done()) {
         script.pop_front();
         stepDeadline = GetTickCount() + 15000;
     }
@@ -135,7 +141,26 @@ void play(std::deque<Step> steps, const std::function<void()>& action) {
     script.clear();
 }
 
-HWND form(const wchar_t* caption) { return FindWindowW(L"LexitallyForm", caption); }
+struct FormSearch {
+    const wchar_t* caption;
+    HWND found;
+};
+BOOL CALLBACK byCaption(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<FormSearch*>(p);
+    wchar_t cls[64] = {}, caption[128] = {};
+    GetClassNameW(w, cls, 64);
+    GetWindowTextW(w, caption, 128);
+    if (std::wstring(cls) != L"LexitallyForm" || std::wstring(caption) != s->caption) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+// One of our own forms: other tests may show theirs on the same desktop.
+HWND form(const wchar_t* caption) {
+    FormSearch s{caption, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), byCaption, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
 
 struct Search {
     int id;
@@ -148,12 +173,13 @@ BOOL CALLBACK byId(HWND w, LPARAM p) {
     return FALSE;
 }
 
-// A control anywhere inside a form, by its name's id.
-HWND control(HWND formWindow, const char16_t* name) {
-    Search s{controlId(name), nullptr};
+// A control anywhere inside a form, by its id or its name's.
+HWND control(HWND formWindow, int id) {
+    Search s{id, nullptr};
     if (formWindow) EnumChildWindows(formWindow, byId, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
+HWND control(HWND formWindow, const char16_t* name) { return control(formWindow, controlId(name)); }
 
 std::wstring text(HWND w) {
     if (!w) return L"<no window>";
@@ -251,6 +277,11 @@ void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
     Figures shown;
     bool ownerDisabled = false;
     HWND owner = nullptr;
+    // What the status line shows while the pass lets messages through.
+    std::vector<std::wstring> statuses;
+    scene.ui->afterPump = [&] {
+        if (HWND f = form(statisticsCaption)) statuses.push_back(text(control(f, u"lblStatus")));
+    };
     play({{"the statistics window shows the figures", figuresShown},
           {"the window's look",
            [&] {
@@ -346,6 +377,8 @@ void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
     CHECK(scene.ui->navigations.size() >= 2);
     CHECK(!scene.ui->navigations.empty() && scene.ui->navigations.back().find(u"pb.gif") == std::u16string::npos);
     CHECK(scene.ui->pumps > 0);
+    for (const wchar_t* status : {L"Analayzing...Sheet1", L"Analayzing...Sheet2", L"Analayzing...Sheet3"})
+        CHECK(std::find(statuses.begin(), statuses.end(), status) != statuses.end());
 }
 
 void clicksReachTheModelAndXCloses() {
@@ -406,7 +439,28 @@ void clicksReachTheModelAndXCloses() {
 void closeBoxClosesTheStatisticsWindow() {
     Scene scene;
     scene.excel->addWorkbook(threeSheets());
+    size_t counted = 0;
+    const auto counts = [&] {
+        const auto& n = scene.ui->navigations;
+        return static_cast<size_t>(std::count_if(
+            n.begin(), n.end(), [](const std::u16string& url) { return url.find(u"pb.gif") == std::u16string::npos; }));
+    };
     play({{"figures", figuresShown},
+          {"moving the window lays it out again, which counts again",
+           [&] {
+               counted = counts();
+               HWND f = form(statisticsCaption);
+               RECT r{};
+               GetWindowRect(f, &r);
+               SetWindowPos(f, nullptr, r.left + 30, r.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+               return true;
+           }},
+          {"the second count",
+           [&] {
+               if (counts() == counted || !figuresShown()) return false;
+               CHECK_EQ(static_cast<long long>(counts()), static_cast<long long>(counted + 1));
+               return true;
+           }},
           {"the close box",
            [] {
                PostMessageW(form(statisticsCaption), WM_CLOSE, 0, 0);
@@ -485,6 +539,47 @@ void alertWithoutWorkbook(HWND excelWindow) {
     }
 }
 
+// A form the layout tables don't know, whose button fails: the failure
+// comes out of the modal show, and the window and the owner are put right.
+void failingHandlerEndsTheShow(HWND excelWindow) {
+    auto ui = platform::win32::makeUi(GetModuleHandleW(nullptr));
+    platform::ui::Form plain(u"Plain");
+    plain.width = 200;
+    plain.height = 120;
+    auto& label = plain.add(u"lblFirst", platform::ui::ControlKind::Label, u"", u"First");
+    auto& button = plain.add(u"btnFail", platform::ui::ControlKind::CommandButton, u"", u"Fail");
+    button.onClick = [] { throw std::runtime_error("handler failed"); };
+    bool threw = false;
+    RECT labelRect{}, buttonRect{};
+    play({{"the plain form",
+           [&] {
+               HWND f = form(L"Plain");
+               if (!f) return false;
+               // Names without a fixed id: 2000 and their place in the form.
+               CHECK_EQ(controlId(u"lblFirst"), 0);
+               HWND l = control(f, 2000), b = control(f, 2001);
+               CHECK_EQ(text(l), std::wstring(L"First"));
+               CHECK_EQ(text(b), std::wstring(L"Fail"));
+               GetWindowRect(l, &labelRect);
+               GetWindowRect(b, &buttonRect);
+               click(b);
+               return true;
+           }}},
+         [&] {
+             try {
+                 ui->showModal(plain);
+             } catch (const std::runtime_error&) {
+                 threw = true;
+             }
+         });
+    CHECK(threw);
+    CHECK(form(L"Plain") == nullptr);
+    CHECK(IsWindowEnabled(excelWindow));
+    // Stacked one under the other, not on top of each other.
+    CHECK(buttonRect.top >= labelRect.bottom);
+    (void)label;
+}
+
 BOOL CALLBACK findMessageBox(HWND w, LPARAM found) {
     wchar_t cls[32] = {};
     GetClassNameW(w, cls, 32);
@@ -511,6 +606,18 @@ void messageBoxWithOk() {
     CHECK_EQ(shown, std::wstring(L"Please Add a Workbook or Open a File"));
 }
 
+// Without a window manager (Xvfb has none) Wine waits two seconds for one
+// each time a window it leaves to the manager is hidden. Under Wine our
+// windows are drawn by Wine itself instead, caption bar included; read when
+// the first window is made.
+void unmanagedUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;
+    const wchar_t no[] = L"N";
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\lexitally_ui_tests.exe\\X11 Driver", L"Managed",
+                    REG_SZ, no, sizeof no);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -521,11 +628,13 @@ int wmain(int argc, wchar_t** argv) {
             if (ch == L'/') ch = L'\\';
         screenshotPath = L"Z:" + screenshotPath;
     }
+    unmanagedUnderWine();
     HWND excelWindow = makeExcelWindow();
     statisticsWindowAfterCountAllSheets(excelWindow);
     clicksReachTheModelAndXCloses();
     closeBoxClosesTheStatisticsWindow();
     alertWithoutWorkbook(excelWindow);
+    failingHandlerEndsTheShow(excelWindow);
     messageBoxWithOk();
     platform::win32::UniqueHwnd keep(excelWindow);
     return check::summary();
