@@ -414,7 +414,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
         maxSubkey = std::max(maxSubkey, static_cast<DWORD>(sub->name.size()));
     for (const auto& value : key.values) {
         maxValueName = std::max(maxValueName, static_cast<DWORD>(value.name.size()));
-        maxValue = std::max(maxValue, static_cast<DWORD>(value.data.size()));
+        // Windows keeps strings in UTF-16 and gives their size as stored.
+        auto stored = static_cast<DWORD>(value.data.size()) * (isStringType(value.type) ? 2 : 1);
+        maxValue = std::max(maxValue, stored);
     }
     if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(key.subkeys.size());
     if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSubkey;

@@ -242,6 +242,198 @@ void checkTestKeyHolds(Checker& checker, const std::vector<std::u16string>& subk
 
 const std::vector<std::u16string> none;
 
+// --- The entry points themselves: what the emulation must answer as Windows does
+
+void entryPointsReturnWindowsCodes(Checker& checker) {
+    rawSet(testKey, "s", REG_SZ, bytesOf(std::string_view("abc", 4)));
+    rawSet(std::string(testKey) + "\\sub\\deeper", "", REG_SZ, bytesOf(std::string_view("x", 2)));
+    Key full, queryOnly, enumOnly, none0, gone;
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, 0x3F, &full.handle);
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, KEY_QUERY_VALUE, &queryOnly.handle);
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, KEY_ENUMERATE_SUB_KEYS, &enumOnly.handle);
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, 0, &none0.handle);
+    RegCreateKeyExA(full.handle, "gone", 0, nullptr, 0, 0x3F, nullptr, &gone.handle, nullptr);
+    RegDeleteKeyA(full.handle, "gone");
+
+    const std::string longName(257, 'n');
+    const std::string overlong = std::string(testKey) + "\\" + std::string(238, 'p');
+    const std::string atLimit = std::string(testKey) + "\\" + std::string(237, 'p');
+    BYTE small[4] = {};
+    DWORD type = 0, size = 0;
+    char name[8] = {};
+    HKEY opened = nullptr;
+    auto open = [&](HKEY base, const std::string& path, REGSAM sam = KEY_QUERY_VALUE) {
+        Key key;
+        return RegOpenKeyExA(base, path.c_str(), 0, sam, &key.handle);
+    };
+    auto create = [&](HKEY base, const std::string& path) {
+        Key key;
+        return RegCreateKeyExA(base, path.c_str(), 0, nullptr, 0, 0x3F, nullptr, &key.handle, nullptr);
+    };
+    auto query = [&](HKEY key, const char* value, DWORD room) {
+        size = room;
+        return RegQueryValueExA(key, value, nullptr, &type, small, &size);
+    };
+    struct Row {
+        const char* what;
+        std::function<LONG()> call;
+        LONG expected;
+    };
+    const Row rows[] = {
+        {"open a missing key", [&] { return open(full.handle, "missing"); }, ERROR_FILE_NOT_FOUND},
+        {"open a root that is none", [&] { return open(predefinedKey(0x80000009), "x"); }, ERROR_INVALID_HANDLE},
+        {"open on no handle", [&] { return open(nullptr, "x"); }, ERROR_INVALID_HANDLE},
+        {"open with a leading backslash", [&] { return open(full.handle, "\\sub"); }, ERROR_BAD_PATHNAME},
+        {"open with a trailing backslash", [&] { return open(full.handle, "sub\\"); }, ERROR_SUCCESS},
+        {"open with a doubled backslash", [&] { return open(full.handle, "sub\\\\deeper"); }, ERROR_SUCCESS},
+        {"open with an empty path", [&] { return open(full.handle, ""); }, ERROR_SUCCESS},
+        {"open a path of 260 characters", [&] { return open(predefinedKey(currentUser), atLimit); },
+         ERROR_FILE_NOT_FOUND},
+        {"open a path of 261 characters", [&] { return open(predefinedKey(currentUser), overlong); }, ERROR_MORE_DATA},
+        {"open a name of 257 characters", [&] { return open(full.handle, longName); }, ERROR_INVALID_PARAMETER},
+        {"create a name of 257 characters", [&] { return create(full.handle, longName); }, ERROR_INVALID_PARAMETER},
+        {"create a name of 256 characters", [&] { return create(full.handle, longName.substr(1)); }, ERROR_SUCCESS},
+        {"create a path of 261 characters", [&] { return create(predefinedKey(currentUser), overlong); },
+         ERROR_MORE_DATA},
+        {"create under a deleted key", [&] { return create(gone.handle, "x"); }, ERROR_KEY_DELETED},
+        {"query a missing value", [&] { return query(full.handle, "missing", 4); }, ERROR_FILE_NOT_FOUND},
+        {"query with no room", [&] { return query(full.handle, "s", 0); }, ERROR_MORE_DATA},
+        {"query with room", [&] { return query(full.handle, "S", 4); }, ERROR_SUCCESS},
+        {"query without query access", [&] { return query(enumOnly.handle, "s", 4); }, ERROR_ACCESS_DENIED},
+        {"query on no handle", [&] { return query(nullptr, "s", 4); }, ERROR_INVALID_HANDLE},
+        {"query a deleted key", [&] { return query(gone.handle, "s", 4); }, ERROR_KEY_DELETED},
+        {"set without set access", [&] { return RegSetValueExA(queryOnly.handle, "x", 0, REG_SZ, small, 1); },
+         ERROR_ACCESS_DENIED},
+        {"set with no access at all", [&] { return RegSetValueExA(none0.handle, "x", 0, REG_SZ, small, 1); },
+         ERROR_ACCESS_DENIED},
+        {"set a name of 16384 characters",
+         [&] { return RegSetValueExA(full.handle, std::string(16384, 'v').c_str(), 0, REG_SZ, small, 1); },
+         ERROR_INVALID_PARAMETER},
+        {"set on a deleted key", [&] { return RegSetValueExA(gone.handle, "x", 0, REG_SZ, small, 1); },
+         ERROR_KEY_DELETED},
+        {"delete a missing value", [&] { return RegDeleteValueA(full.handle, "missing"); }, ERROR_FILE_NOT_FOUND},
+        {"delete a value without set access", [&] { return RegDeleteValueA(queryOnly.handle, "s"); },
+         ERROR_ACCESS_DENIED},
+        {"delete a missing key", [&] { return RegDeleteKeyA(full.handle, "missing"); }, ERROR_FILE_NOT_FOUND},
+        {"delete a key with subkeys", [&] { return RegDeleteKeyA(full.handle, "sub"); }, ERROR_ACCESS_DENIED},
+        {"delete the handle's own key with subkeys", [&] { return RegDeleteKeyA(full.handle, ""); },
+         ERROR_ACCESS_DENIED},
+        {"list subkeys without the right", [&] { return RegEnumKeyA(queryOnly.handle, 0, name, sizeof name); },
+         ERROR_ACCESS_DENIED},
+        {"list a subkey into too little room", [&] { return RegEnumKeyA(full.handle, 0, name, 1); }, ERROR_MORE_DATA},
+        {"list past the last subkey", [&] { return RegEnumKeyA(full.handle, 9, name, sizeof name); },
+         ERROR_NO_MORE_ITEMS},
+        {"list values without query access",
+         [&] {
+             DWORD length = sizeof name;
+             return RegEnumValueA(enumOnly.handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+         },
+         ERROR_ACCESS_DENIED},
+        {"list a value name into too little room",
+         [&] {
+             DWORD length = 1;
+             return RegEnumValueA(full.handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+         },
+         ERROR_MORE_DATA},
+        {"list past the last value",
+         [&] {
+             DWORD length = sizeof name;
+             return RegEnumValueA(full.handle, 1, name, &length, nullptr, nullptr, nullptr, nullptr);
+         },
+         ERROR_NO_MORE_ITEMS},
+        {"describe a key with an empty class text of length 0",
+         [&] {
+             char noClass[1] = {'\0'};
+             DWORD classLength = 0;
+             return RegQueryInfoKeyA(full.handle, noClass, &classLength, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
+         },
+         ERROR_SUCCESS},
+        {"close no handle", [&] { return RegCloseKey(nullptr); }, ERROR_INVALID_HANDLE},
+        {"open and close",
+         [&] {
+             LONG status = RegOpenKeyExA(full.handle, "sub", 0, KEY_QUERY_VALUE, &opened);
+             return status ? status : RegCloseKey(opened);
+         },
+         ERROR_SUCCESS},
+    };
+    for (const Row& row : rows) {
+        LONG status = row.call();
+        if (status != row.expected)
+            checker.fail(__FILE__, __LINE__,
+                         std::string(row.what) + ": got " + std::to_string(status) + ", want " +
+                             std::to_string(row.expected));
+    }
+}
+
+void entryPointsStoreAndReturnSizesAsWindowsDoes(Checker& checker) {
+    Key key;
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, 0x3F, &key.handle);
+    // A string whose count leaves out a terminator that follows it gets it back.
+    const BYTE text[] = "abc";
+    RegSetValueExA(key.handle, "counted short", 0, REG_SZ, text, 3);
+    RegSetValueExA(key.handle, "multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("a\0bc"), 4);
+    RegSetValueExA(key.handle, "binary", 0, REG_BINARY, text, 3);
+    CHECK_EQ(show(rawGet(testKey, "counted short")), show(raw(REG_SZ, std::string_view("abc", 4))));
+    CHECK_EQ(show(rawGet(testKey, "multi")), show(raw(REG_MULTI_SZ, std::string_view("a\0bc", 5))));
+    CHECK_EQ(show(rawGet(testKey, "binary")), show(raw(REG_BINARY, "abc")));
+
+    // Read back: a string without its terminator gets one when there is room;
+    // data that does not fit is not copied at all.
+    rawSet(testKey, "bare", REG_SZ, bytesOf("abc"));
+    BYTE out[8];
+    std::memset(out, 'X', sizeof out);
+    DWORD size = 5;
+    CHECK_EQ(RegQueryValueExA(key.handle, "bare", nullptr, nullptr, out, &size), ERROR_SUCCESS);
+    CHECK_EQ(size, DWORD{3});
+    CHECK_EQ(show(Bytes(out, out + 5)), show(Bytes{'a', 'b', 'c', 0, 'X'}));
+    std::memset(out, 'X', sizeof out);
+    size = 2;
+    CHECK_EQ(RegQueryValueExA(key.handle, "bare", nullptr, nullptr, out, &size), ERROR_MORE_DATA);
+    CHECK_EQ(size, DWORD{3});
+    CHECK_EQ(out[0], BYTE{'X'});
+    size = 0;
+    CHECK_EQ(RegQueryValueExA(key.handle, "bare", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    CHECK_EQ(size, DWORD{3});
+
+    DWORD values = 0, longestName = 0, longestData = 0, subkeys = 9;
+    CHECK_EQ(RegQueryInfoKeyA(key.handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, &longestName,
+                              &longestData, nullptr, nullptr),
+             ERROR_SUCCESS);
+    CHECK_EQ(subkeys, DWORD{0});
+    CHECK_EQ(values, DWORD{4});
+    CHECK_EQ(longestName, DWORD{13});
+    // Strings are kept in UTF-16: the longest data is the multi-string's 5 characters.
+    CHECK_EQ(longestData, DWORD{10});
+}
+
+void environmentStringsExpandAsWindowsDoes(Checker& checker) {
+    setEnvironment("LXT_REG_TEST", "value");
+    struct Row {
+        const char* text;
+        const char* expanded;
+    };
+    const Row rows[] = {
+        {"%LXT_REG_TEST%", "value"},
+        {"a%lxt_reg_test%b", "avalueb"},
+        {"%NO_SUCH_VAR_LXT%x", "%NO_SUCH_VAR_LXT%x"},
+        {"%%", "%%"},
+        {"%A%LXT_REG_TEST%", "%A%LXT_REG_TEST%"},
+        {"50%", "50%"},
+        {"%LXT_REG_TEST", "%LXT_REG_TEST"},
+        {"x%%LXT_REG_TEST%%", "x%%LXT_REG_TEST%%"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        DWORD needed = ExpandEnvironmentStringsA(row.text, nullptr, 0);
+        std::vector<char> buffer(needed + 1, '#');
+        DWORD written = ExpandEnvironmentStringsA(row.text, buffer.data(), needed);
+        CHECK_EQ(needed, static_cast<DWORD>(std::strlen(row.expanded) + 1));
+        CHECK_EQ(written, needed);
+        CHECK_EQ(std::string(buffer.data()), std::string(row.expanded));
+    }
+}
+
 // --- Reading
 
 void readsEachTypeAsStored(Checker& checker) {
@@ -798,6 +990,9 @@ void cleanUp() {
 
 const std::vector<Case>& registryCases() {
     static const std::vector<Case> cases = {
+        {"EntryPoints", "ReturnWindowsCodes", entryPointsReturnWindowsCodes},
+        {"EntryPoints", "StoreAndReturnSizesAsWindowsDoes", entryPointsStoreAndReturnSizesAsWindowsDoes},
+        {"EntryPoints", "ExpandEnvironmentStringsAsWindowsDoes", environmentStringsExpandAsWindowsDoes},
         {"Reading", "EachTypeAsStored", readsEachTypeAsStored},
         {"Reading", "MissingValuesGiveTheDefault", missingValuesGiveTheDefault},
         {"Reading", "ZeroByteStringsRaiseInvalidArgument", zeroByteStringsRaiseInvalidArgument},
