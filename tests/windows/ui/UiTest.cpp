@@ -279,8 +279,20 @@ void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
     HWND owner = nullptr;
     // What the status line shows while the pass lets messages through.
     std::vector<std::wstring> statuses;
+    int stripBlocks = -1; // coloured pixels of the strip while the animation runs
     scene.ui->afterPump = [&] {
-        if (HWND f = form(statisticsCaption)) statuses.push_back(text(control(f, u"lblStatus")));
+        HWND f = form(statisticsCaption);
+        if (!f) return;
+        statuses.push_back(text(control(f, u"lblStatus")));
+        if (stripBlocks < 0 && scene.state.hasStatisticsWindow() &&
+            scene.state.statisticsWindow()->WebBrowser1.url.find(u"pb.gif") != std::u16string::npos) {
+            HWND strip = control(f, u"WebBrowser1");
+            UpdateWindow(strip);
+            uitest::Picture pic = uitest::capture(strip);
+            stripBlocks = 0;
+            for (COLORREF c : pic.pixels)
+                if (GetGValue(c) > GetRValue(c) + 40) ++stripBlocks;
+        }
     };
     play({{"the statistics window shows the figures", figuresShown},
           {"the window's look",
@@ -377,6 +389,7 @@ void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
     CHECK(scene.ui->navigations.size() >= 2);
     CHECK(!scene.ui->navigations.empty() && scene.ui->navigations.back().find(u"pb.gif") == std::u16string::npos);
     CHECK(scene.ui->pumps > 0);
+    CHECK(stripBlocks > 0);
     for (const wchar_t* status : {L"Analayzing...Sheet1", L"Analayzing...Sheet2", L"Analayzing...Sheet3"})
         CHECK(std::find(statuses.begin(), statuses.end(), status) != statuses.end());
 }
@@ -416,6 +429,8 @@ void clicksReachTheModelAndXCloses() {
                HWND f = form(statisticsCaption);
                if (text(control(f, u"ctrWords")) != L"11") return false;
                expectFigures(figuresOf(f), L"11", L"47", L"54", L"2", L"1");
+               // Count does not keep the focus it took while pressed.
+               CHECK(GetFocus() != control(f, u"btnCountManual"));
                // A press on the title drags; the release ends the system's move.
                PostMessageW(control(f, u"lblMe"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
                PostMessageW(f, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
@@ -434,6 +449,70 @@ void clicksReachTheModelAndXCloses() {
     CHECK_EQ(drags, 1);
     CHECK(dragged);
     CHECK(!scene.state.hasStatisticsWindow());
+}
+
+// The mouse as the user moves it, through the X server.
+void mouse(DWORD flags, POINT at = {}) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_MOVE) {
+        in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+        in.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        in.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    }
+    SendInput(1, &in, sizeof in);
+}
+
+void draggingByTheIconMovesTheWindowAndCountsNothing() {
+    Scene scene;
+    scene.excel->addWorkbook(threeSheets());
+    RECT before{}, after{};
+    POINT grip{};
+    size_t navigations = 0;
+    bool dragged = false;
+    play({{"figures", figuresShown},
+          {"press on the icon",
+           [&] {
+               HWND f = form(statisticsCaption);
+               GetWindowRect(f, &before);
+               RECT icon{};
+               GetWindowRect(control(f, u"Image1"), &icon);
+               grip = {(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+               navigations = scene.ui->navigations.size();
+               mouse(MOUSEEVENTF_MOVE, grip);
+               mouse(MOUSEEVENTF_LEFTDOWN);
+               return true;
+           }},
+          {"the system's move follows the mouse",
+           [&] {
+               if (scene.ui->drags == 0) return false;
+               mouse(MOUSEEVENTF_MOVE, {grip.x + 20, grip.y + 10});
+               mouse(MOUSEEVENTF_MOVE, {grip.x + 40, grip.y + 30});
+               return true;
+           }},
+          {"release",
+           [&] {
+               mouse(MOUSEEVENTF_LEFTUP);
+               return true;
+           }},
+          {"the window has moved",
+           [&] {
+               HWND f = form(statisticsCaption);
+               GetWindowRect(f, &after);
+               if (after.left == before.left && after.top == before.top) return false;
+               dragged = scene.state.statisticsWindow()->windowDragged;
+               key(f, VK_ESCAPE);
+               return true;
+           }},
+          {"closed", [] { return form(statisticsCaption) == nullptr; }}},
+         [&] { scene.connect.btnCountAllSheets_Click(); });
+    CHECK_EQ(static_cast<long long>(after.left - before.left), 40LL);
+    CHECK_EQ(static_cast<long long>(after.top - before.top), 30LL);
+    CHECK(dragged);
+    CHECK_EQ(scene.ui->drags, 1);
+    // Laid out again by the move, but a dragged window neither counts nor animates.
+    CHECK_EQ(static_cast<long long>(scene.ui->navigations.size()), static_cast<long long>(navigations));
 }
 
 void closeBoxClosesTheStatisticsWindow() {
@@ -633,6 +712,7 @@ int wmain(int argc, wchar_t** argv) {
     statisticsWindowAfterCountAllSheets(excelWindow);
     clicksReachTheModelAndXCloses();
     closeBoxClosesTheStatisticsWindow();
+    draggingByTheIconMovesTheWindowAndCountsNothing();
     alertWithoutWorkbook(excelWindow);
     failingHandlerEndsTheShow(excelWindow);
     messageBoxWithOk();
