@@ -214,7 +214,13 @@ public:
     std::shared_ptr<Sheet> activeSheet() override { return wrap<ComSheet>(asObject(d_.get(u"ActiveSheet"))); }
     std::shared_ptr<Sheets> sheets() override { return wrap<ComSheets>(asObject(d_.get(u"Sheets"))); }
     std::shared_ptr<Worksheets> worksheets() override { return wrap<ComWorksheets>(asObject(d_.get(u"Worksheets"))); }
-    std::shared_ptr<Range> selection() override { return wrap<ComRange>(asObject(d_.get(u"Selection"))); }
+    std::shared_ptr<Range> selection() override {
+        // Shapes or a chart's parts may be selected instead of cells; taken
+        // as a range, as the add-in takes it, that is a type mismatch.
+        Dispatch selected = asObject(d_.get(u"Selection"));
+        if (selected && !selected.hasMember(u"Address")) raise(errors::typeMismatch);
+        return wrap<ComRange>(std::move(selected));
+    }
     std::shared_ptr<Range> intersect(Range& a, Range& b) override {
         IDispatch* da = rangeDispatch(a);
         IDispatch* db = rangeDispatch(b);

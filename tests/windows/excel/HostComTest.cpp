@@ -211,6 +211,9 @@ void errors() {
     CHECK_ERROR(1004, ws->shapes()->item(1)->groupItemsCount());
     CHECK_ERROR(5, ws->shapes()->item(3));
     CHECK_ERROR(13, app->sheets()->item(3)->asWorksheet());
+    excel->activateSheet(2); // the chart sheet: its selection is no range
+    CHECK_ERROR(13, app->selection());
+    excel->activateSheet(0);
 
     // The exception's description comes through.
     std::string description;

@@ -430,6 +430,13 @@ private:
     std::shared_ptr<host::Sheet> sheet_;
 };
 
+class ChartElementObject : public DispatchObject {
+public:
+    ChartElementObject() {
+        property(u"Name", [](Args&) { return value(std::u16string_view(u"Chart Area")); });
+    }
+};
+
 unique_variant sheetObject(std::shared_ptr<host::Sheet> sheet) {
     if (!sheet) return nothing();
     try {
@@ -756,7 +763,15 @@ public:
         property(u"Sheets", [this](Args&) { return object(new SheetsObject<host::Sheets>(excel_->sheets())); });
         property(u"Worksheets",
                  [this](Args&) { return object(new SheetsObject<host::Worksheets>(excel_->worksheets())); });
-        property(u"Selection", [this](Args&) { return wrapOr<RangeObject>(excel_->selection()); });
+        property(u"Selection", [this](Args&) {
+            try {
+                return wrapOr<RangeObject>(excel_->selection());
+            } catch (const host::HostError& e) {
+                // On a chart sheet Excel hands out the selected chart element.
+                if (e.number() != host::errors::typeMismatch) throw;
+                return object(new ChartElementObject());
+            }
+        });
         method(u"Intersect", {u"Arg1", u"Arg2", u"Arg3"}, [this](Args& a) {
             auto first = rangeBehind(a.object(0));
             auto second = rangeBehind(a.object(1));
