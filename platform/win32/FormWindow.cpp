@@ -204,7 +204,7 @@ void FormWindow::sync() {
             if (!ch.synced || text != ch.text) {
                 SetWindowTextW(ch.hwnd, text.c_str());
                 ch.text = std::move(text);
-                if (ch.ownerDraw) InvalidateRect(ch.hwnd, nullptr, FALSE);
+                if (ch.ownerDraw || c.kind == ControlKind::Frame) InvalidateRect(ch.hwnd, nullptr, FALSE);
             }
         }
         if (c.kind == ControlKind::OptionButton || c.kind == ControlKind::CheckBox) {
@@ -382,7 +382,23 @@ void FormWindow::paintFrame(HWND frame) {
     RECT r;
     GetClientRect(frame, &r);
     FillRect(dc, &r, background_.get());
-    DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
+    const int i = indexOf(frame);
+    const std::wstring caption = i >= 0 ? children_[static_cast<size_t>(i)].text : std::wstring();
+    if (caption.empty()) {
+        DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
+    } else {
+        // A caption sits in the top edge, as a group's title does.
+        const Placement& p = layout_.placement(static_cast<size_t>(i));
+        Selected f(dc, font(p.fontPoints, p.bold));
+        SIZE text{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+        RECT edge = r;
+        edge.top += text.cy / 2;
+        DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+        SetBkColor(dc, colour(layout_.background()));
+        SetTextColor(dc, p.textColor ? colour(*p.textColor) : GetSysColor(COLOR_WINDOWTEXT));
+        TextOutW(dc, px(6), 0, caption.c_str(), static_cast<int>(caption.size()));
+    }
     EndPaint(frame, &ps);
 }
 

@@ -83,7 +83,7 @@ const Known known[] = {
 
 } // namespace
 
-FormLayout::FormLayout(const platform::ui::Form& form) : background_(form.background) {
+FormLayout::FormLayout(platform::ui::Form& form) : background_(form.background) {
     const Known* table = nullptr;
     for (const auto& k : known)
         if (k.caption == form.caption()) table = &k;
@@ -99,7 +99,10 @@ FormLayout::FormLayout(const platform::ui::Form& form) : background_(form.backgr
             placements_.push_back(found->place);
             continue;
         }
-        double& y = nextY.try_emplace(c->container, 6.0).first->second;
+        // Below the caption of a frame that has one.
+        const platform::ui::Control* box = c->container.empty() ? nullptr : form.find(c->container);
+        const double top = box && !box->caption.empty() ? 18.0 : 6.0;
+        double& y = nextY.try_emplace(c->container, top).first->second;
         Placement p = place(6, y, 200, 15);
         if (c->kind == platform::ui::ControlKind::CommandButton) p.width = 70, p.height = 20;
         if (c->kind == platform::ui::ControlKind::Frame || c->kind == platform::ui::ControlKind::WebBrowser)

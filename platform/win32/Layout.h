@@ -22,7 +22,7 @@ struct Placement {
 
 class FormLayout {
 public:
-    explicit FormLayout(const platform::ui::Form& form);
+    explicit FormLayout(platform::ui::Form& form);
 
     // The placement of the control at this position in the form.
     const Placement& placement(size_t index) const { return placements_.at(index); }

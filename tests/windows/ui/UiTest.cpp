@@ -625,7 +625,8 @@ void failingHandlerEndsTheShow(HWND excelWindow) {
     platform::ui::Form plain(u"Plain");
     plain.width = 200;
     plain.height = 120;
-    auto& label = plain.add(u"lblFirst", platform::ui::ControlKind::Label, u"", u"First");
+    plain.add(u"fraGroup", platform::ui::ControlKind::Frame, u"", u"Group");
+    auto& label = plain.add(u"lblFirst", platform::ui::ControlKind::Label, u"fraGroup", u"First");
     auto& button = plain.add(u"btnFail", platform::ui::ControlKind::CommandButton, u"", u"Fail");
     button.onClick = [] { throw std::runtime_error("handler failed"); };
     bool threw = false;
@@ -636,7 +637,9 @@ void failingHandlerEndsTheShow(HWND excelWindow) {
                if (!f) return false;
                // Names without a fixed id: 2000 and their place in the form.
                CHECK_EQ(controlId(u"lblFirst"), 0);
-               HWND l = control(f, 2000), b = control(f, 2001);
+               HWND g = control(f, 2000), l = control(f, 2001), b = control(f, 2002);
+               CHECK_EQ(text(g), std::wstring(L"Group"));
+               CHECK(GetParent(l) == g);
                CHECK_EQ(text(l), std::wstring(L"First"));
                CHECK_EQ(text(b), std::wstring(L"Fail"));
                GetWindowRect(l, &labelRect);
