@@ -3,6 +3,7 @@
 #include "platform/win32/Win32Ui.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace platform::win32 {
@@ -53,7 +54,16 @@ HICON loadIcon(HINSTANCE module, int size) {
 
 } // namespace
 
+namespace {
+// Uis of one module share its window classes: the last one out unregisters.
+std::map<HINSTANCE, int>& classUsers() {
+    static std::map<HINSTANCE, int> users;
+    return users;
+}
+} // namespace
+
 void FormWindow::registerClasses(HINSTANCE module) {
+    if (classUsers()[module]++ > 0) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.hInstance = module;
@@ -70,6 +80,9 @@ void FormWindow::registerClasses(HINSTANCE module) {
 }
 
 void FormWindow::unregisterClasses(HINSTANCE module) {
+    auto it = classUsers().find(module);
+    if (it == classUsers().end() || --it->second > 0) return;
+    classUsers().erase(it);
     UnregisterClassW(formClass, module);
     UnregisterClassW(frameClass, module);
     UnregisterClassW(stripClass, module);
@@ -426,11 +439,23 @@ void FormWindow::paintStrip(HWND strip, size_t index) {
     EndPaint(strip, &ps);
 }
 
-LRESULT CALLBACK FormWindow::formProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT FormWindow::guarded(HWND w, UINT msg, WPARAM wp, LPARAM lp,
+                            LRESULT (FormWindow::*handler)(HWND, UINT, WPARAM, LPARAM)) {
     if (msg == WM_NCCREATE) adopt(w, lp);
     FormWindow* self = owning(w);
     if (!self) return DefWindowProcW(w, msg, wp, lp);
-    return self->formMessage(w, msg, wp, lp);
+    // Nothing may unwind through the system's call into us: the failure
+    // goes to the loop, which rethrows it on our side.
+    try {
+        return (self->*handler)(w, msg, wp, lp);
+    } catch (...) {
+        self->events_.failed(std::current_exception());
+        return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+LRESULT CALLBACK FormWindow::formProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    return guarded(w, msg, wp, lp, &FormWindow::formMessage);
 }
 
 LRESULT FormWindow::formMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -480,14 +505,15 @@ LRESULT FormWindow::formMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK FormWindow::frameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) adopt(w, lp);
-    FormWindow* self = owning(w);
-    if (!self) return DefWindowProcW(w, msg, wp, lp);
+    return guarded(w, msg, wp, lp, &FormWindow::frameMessage);
+}
+
+LRESULT FormWindow::frameMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = 0;
-    if (self->containerMessage(msg, wp, lp, result)) return result;
+    if (containerMessage(msg, wp, lp, result)) return result;
     switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: self->paintFrame(w); return 0;
+    case WM_PAINT: paintFrame(w); return 0;
     case WM_NCDESTROY: SetWindowLongPtrW(w, GWLP_USERDATA, 0); break;
     default: break;
     }
@@ -495,14 +521,15 @@ LRESULT CALLBACK FormWindow::frameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK FormWindow::stripProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) adopt(w, lp);
-    FormWindow* self = owning(w);
-    if (!self) return DefWindowProcW(w, msg, wp, lp);
+    return guarded(w, msg, wp, lp, &FormWindow::stripMessage);
+}
+
+LRESULT FormWindow::stripMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
-        const int i = self->indexOf(w);
-        self->paintStrip(w, i < 0 ? self->children_.size() : static_cast<size_t>(i));
+        const int i = indexOf(w);
+        paintStrip(w, i < 0 ? children_.size() : static_cast<size_t>(i));
         return 0;
     }
     case WM_NCDESTROY: SetWindowLongPtrW(w, GWLP_USERDATA, 0); break;

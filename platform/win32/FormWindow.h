@@ -68,7 +68,10 @@ private:
     // Messages a container answers for its controls: commands, colours,
     // owner drawing. Handled the same by the window and by every frame.
     bool containerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    static LRESULT guarded(HWND, UINT, WPARAM, LPARAM, LRESULT (FormWindow::*handler)(HWND, UINT, WPARAM, LPARAM));
     LRESULT formMessage(HWND, UINT, WPARAM, LPARAM);
+    LRESULT frameMessage(HWND, UINT, WPARAM, LPARAM);
+    LRESULT stripMessage(HWND, UINT, WPARAM, LPARAM);
 
     void createChildren(HINSTANCE module);
     int px(double points) const;

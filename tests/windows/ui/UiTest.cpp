@@ -622,6 +622,9 @@ void alertWithoutWorkbook(HWND excelWindow) {
 // comes out of the modal show, and the window and the owner are put right.
 void failingHandlerEndsTheShow(HWND excelWindow) {
     auto ui = platform::win32::makeUi(GetModuleHandleW(nullptr));
+    // Another Ui of the module, gone before this one shows: the window
+    // classes they share stay registered.
+    platform::win32::makeUi(GetModuleHandleW(nullptr)).reset();
     platform::ui::Form plain(u"Plain");
     plain.width = 200;
     plain.height = 120;
