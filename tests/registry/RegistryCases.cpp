@@ -524,6 +524,11 @@ void namesIgnoreCase(Checker& checker) {
     CHECK_EQ(rawSubkeys(testKey), std::vector<std::u16string>{u"MixedCase"});
     CHECK_EQ(rawValues(std::string(testKey) + "\\MixedCase\\\xC4pfel"), std::vector<std::u16string>{u"Lid"});
     CHECK_EQ(reg.Value(), Variant{u"second"});
+
+    // Case pairs of the code page beyond Latin-1's letters.
+    regAt(testSection + u"\\\u0160\u0152\u017d\u0178").CreateKey();
+    CHECK(regAt(testSection + u"\\\u0161\u0153\u017e\u00ff").KeyExists());
+    CHECK(!regAt(testSection + u"\\S\u0152\u017d\u0178").KeyExists());
 }
 
 // --- Writing
