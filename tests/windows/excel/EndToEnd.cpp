@@ -167,14 +167,14 @@ std::wstring expectedAlert() {
     return shown;
 }
 
-host::Variant expectedWordCount(std::u16string_view address) {
+host::Variant expectedWordCount(int sheet, std::u16string_view address) {
     auto excel = host::embedded::EmbeddedExcel::create();
     excel->addWorkbook(books::report());
     auto ui = std::make_shared<platform::ui::HeadlessUi>();
     addin::AddinState state(ui, u"C:\\Addin");
     addin::Connect connect(state);
     connect.OnConnection(excel);
-    auto range = excel->activeSheet()->asWorksheet()->range(address);
+    auto range = excel->sheets()->item(sheet)->asWorksheet()->range(address);
     host::Variant v = connect.WordCount(*range);
     connect.OnDisconnection();
     return v;
@@ -446,8 +446,11 @@ void countWithoutWorkbook(IDispatch* addin) {
     CHECK_MSG(w.message == expected, "alert says \"" + narrow(w.message) + "\", expected \"" + narrow(expected) + "\"");
 }
 
-void wordCount(IDispatch* addin, std::shared_ptr<host::embedded::EmbeddedExcel> excel, std::u16string address) {
-    auto range = standin::range(excel->activeSheet()->asWorksheet()->range(address));
+// WordCount of a range of the given sheet (from 1), measured on that sheet
+// whichever is active.
+void wordCount(IDispatch* addin, std::shared_ptr<host::embedded::EmbeddedExcel> excel, int sheet,
+               std::u16string address) {
+    auto range = standin::range(excel->sheets()->item(sheet)->asWorksheet()->range(address));
     VARIANT arg;
     VariantInit(&arg);
     V_VT(&arg) = VT_DISPATCH;
@@ -455,7 +458,7 @@ void wordCount(IDispatch* addin, std::shared_ptr<host::embedded::EmbeddedExcel> 
     unique_variant result;
     std::wstring error;
     HRESULT hr = callByName(addin, L"WordCount", {arg}, result.get(), &error);
-    host::Variant expected = expectedWordCount(address);
+    host::Variant expected = expectedWordCount(sheet, address);
     bool same = SUCCEEDED(hr) && V_VT(result.get()) == VT_BSTR && expected.isText() &&
                 std::wstring(V_BSTR(result.get())) == wide(expected.text());
     CHECK_MSG(same, "WordCount(" + host::utf8(address) + ") gave hr " + std::to_string(hr) + " " + narrow(error) +
@@ -511,9 +514,10 @@ int main() {
                   L"onAction=\"btnCountAllSheets_Click\"", L"onAction=\"btnCountSelectedCells_Click\""})
                 CHECK_MSG(ui.find(part) != std::wstring::npos, "Ribbon XML lacks " + narrow(part));
 
-            wordCount(addin.get(), excel, u"A1:C3");
-            wordCount(addin.get(), excel, u"A1,B3");
-            wordCount(addin.get(), excel, u"D5"); // #N/A
+            wordCount(addin.get(), excel, 1, u"A1:C3");
+            wordCount(addin.get(), excel, 1, u"A1,B3");
+            wordCount(addin.get(), excel, 1, u"D5"); // #N/A
+            wordCount(addin.get(), excel, 4, u"A1:D4");
 
             std::wstring evidence = windowsPath(EVIDENCE_DIR) + L"\\statistics-window.bmp";
             countCommand(addin.get(), L"btnCountActiveSheet_Click", &addin::Connect::btnCountActiveSheet_Click, true,
