@@ -234,6 +234,12 @@ void errors() {
     CHECK_ERROR(13, books.call(u"Item", u"not a number"));
     CHECK_ERROR(449, books.call(u"Open"));
     CHECK(excelApp.hasMember(u"version") && !excelApp.hasMember(u"Versions"));
+    auto bar = host::com::asObject(host::com::asObject(excelApp.get(u"CommandBars")).call(u"Item", 1));
+    auto menus = host::com::asObject(bar.get(u"Controls"));
+    std::vector<host::com::NamedArg> bogus;
+    bogus.push_back({u"Bogus", host::com::Arg(1)});
+    CHECK_ERROR(448, menus.callNamed(u"Add", bogus));
+    CHECK(host::com::asInt(menus.get(u"Count")) == 9); // nothing was added
 }
 
 void nothing() {
