@@ -13,20 +13,12 @@ namespace {
 // The facility VB and Office use for their runtime errors.
 constexpr uint32_t controlFacility = 0x800A0000;
 
-std::string describe(int number) {
-    switch (number) {
-    case 438: return "Object doesn't support this property or method";
-    case 448: return "Named argument not found";
-    case 449: return "Argument not optional";
-    case 450: return "Wrong number of arguments or invalid property assignment";
-    case 7: return "Out of memory";
-    case 11: return "Division by zero";
-    case 430: return "Class does not support Automation or does not support expected interface";
-    case 462: return "The remote server machine does not exist or is unavailable";
-    default: try { raise(number);
-        } catch (const HostError& e) {
-            return e.what();
-        }
+// What HostError says for the numbers it knows.
+std::string hostText(int number) {
+    try {
+        raise(number);
+    } catch (const HostError& e) {
+        return e.what();
     }
 }
 
@@ -36,6 +28,20 @@ std::string fromBstr(BSTR b) {
 }
 
 } // namespace
+
+std::string errorText(int number) {
+    switch (number) {
+    case 7: return "Out of memory";
+    case 11: return "Division by zero";
+    case 430: return "Class does not support Automation or does not support expected interface";
+    case 438: return "Object doesn't support this property or method";
+    case 448: return "Named argument not found";
+    case 449: return "Argument not optional";
+    case 450: return "Wrong number of arguments or invalid property assignment";
+    case 462: return "The remote server machine does not exist or is unavailable";
+    default: return hostText(number);
+    }
+}
 
 int errorNumber(HRESULT hr) {
     uint32_t code = static_cast<uint32_t>(hr);
@@ -65,7 +71,7 @@ int errorNumber(HRESULT hr) {
 void raiseInvokeError(HRESULT hr, EXCEPINFO& info, std::u16string_view member) {
     if (hr != DISP_E_EXCEPTION) {
         int number = errorNumber(hr);
-        std::string text = describe(number);
+        std::string text = errorText(number);
         if (number == 438 && !member.empty()) text += " (" + utf8(member) + ")";
         raise(number, text);
     }
@@ -74,7 +80,7 @@ void raiseInvokeError(HRESULT hr, EXCEPINFO& info, std::u16string_view member) {
     int number = info.scode != 0 ? errorNumber(info.scode) : info.wCode != 0 ? info.wCode : errors::appDefined;
     info = EXCEPINFO{};
     std::string text = fromBstr(description.get());
-    raise(number, text.empty() ? describe(number) : text);
+    raise(number, text.empty() ? errorText(number) : text);
 }
 
 } // namespace host::com

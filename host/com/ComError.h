@@ -9,6 +9,9 @@ namespace host::com {
 // carry it in the low word; common dispatch failures get VB's numbers.
 int errorNumber(HRESULT hr);
 
+// VB's text for an error number.
+std::string errorText(int number);
+
 // Throws the HostError of a failed Invoke; reads the exception details
 // when the call raised one (DISP_E_EXCEPTION).
 [[noreturn]] void raiseInvokeError(HRESULT hr, EXCEPINFO& info, std::u16string_view member);

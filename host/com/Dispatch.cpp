@@ -1,6 +1,7 @@
 #include "host/com/Dispatch.h"
 
 #include "host/HostError.h"
+#include "host/Text.h"
 #include "host/com/ComError.h"
 
 namespace host::com {
@@ -46,7 +47,7 @@ DISPID Dispatch::dispid(std::u16string_view name) const {
     LPOLESTR names[] = {const_cast<LPOLESTR>(wide(copy.c_str()))};
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, englishLcid, &id);
-    if (FAILED(hr)) raise(errorNumber(hr), "Object doesn't support this property or method");
+    if (FAILED(hr)) raise(errorNumber(hr), errorText(errorNumber(hr)) + " (" + utf8(name) + ")");
     return id;
 }
 
@@ -95,8 +96,8 @@ unique_variant Dispatch::callNamed(std::u16string_view name, std::vector<NamedAr
     std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
     HRESULT hr =
         object_->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()), englishLcid, ids.data());
-    if (hr == DISP_E_UNKNOWNNAME && ids[0] != DISPID_UNKNOWN) raise(448, "Named argument not found");
-    if (FAILED(hr)) raise(errorNumber(hr), "Object doesn't support this property or method");
+    if (hr == DISP_E_UNKNOWNNAME && ids[0] != DISPID_UNKNOWN) raise(448, errorText(448));
+    if (FAILED(hr)) raise(errorNumber(hr), errorText(errorNumber(hr)) + " (" + utf8(name) + ")");
     std::vector<VARIANT> values;
     for (auto& a : args)
         values.push_back(*a.value.get());

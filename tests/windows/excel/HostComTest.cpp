@@ -226,7 +226,8 @@ void errors() {
 
     // Calls by name: unknown members, wrong argument counts and types.
     host::com::Dispatch excelApp(standin::application(excel));
-    CHECK_ERROR(438, excelApp.get(u"NoSuchMember"));
+    CHECK(errorOf([&] { excelApp.get(u"NoSuchMember"); }, &description) == 438);
+    CHECK_MSG(description == "Object doesn't support this property or method (NoSuchMember)", description);
     CHECK_ERROR(438, excelApp.invoke(u"Version"));       // a property called as a method
     CHECK_ERROR(450, excelApp.call(u"Workbooks", 1, 2)); // too many arguments
     CHECK_ERROR(13, host::com::asObject(excelApp.get(u"Version")));
