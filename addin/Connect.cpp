@@ -30,12 +30,6 @@ double versionNumber(const host::Variant& v) {
     return n;
 }
 
-// Excel through a call that fails like VB's when the add-in holds Nothing.
-host::Application& excel(const AddinState& state) {
-    if (!state.xlApp) host::raise(host::errors::objectNotSet);
-    return *state.xlApp;
-}
-
 const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
 
 } // namespace
@@ -43,7 +37,7 @@ const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
 void Connect::OnConnection(std::shared_ptr<host::Application> application, int) {
     step([&] { state_.xlApp = std::move(application); });
     // An unreadable version counts as 11: English and the legacy menu.
-    if (condition([&] { return versionNumber(excel(state_).version()) <= 11; })) {
+    if (condition([&] { return versionNumber(deref(state_.xlApp).version()) <= 11; })) {
         step([&] { state_.langCode = u"En"; });
         step([&] { loadLanguage(state_.langCode); });
         step([&] { txtRemoverMB_Add(); });
@@ -58,7 +52,7 @@ void Connect::OnConnection(std::shared_ptr<host::Application> application, int) 
 }
 
 void Connect::OnDisconnection(int) {
-    if (condition([&] { return versionNumber(excel(state_).version()) <= 11; })) {
+    if (condition([&] { return versionNumber(deref(state_.xlApp).version()) <= 11; })) {
         step([&] { remMenuBar(); });
     }
     step([&] { uninstallCompanion(); });
@@ -70,13 +64,12 @@ void Connect::OnDisconnection(int) {
 }
 
 host::Variant Connect::WordCount(host::Range& text) {
-    if (!state_.xlApp) host::raise(host::errors::objectNotSet);
+    deref(state_.xlApp);
     // Measured on the range's own worksheet, area by area.
     auto ws = text.worksheet();
-    if (!ws) host::raise(host::errors::objectNotSet);
     double words = 0;
     for (const auto& area : addressAreas(text.address())) {
-        host::Variant v = ws->evaluate(wordFormula(area));
+        host::Variant v = deref(ws).evaluate(wordFormula(area));
         if (!v.isNumber()) return host::Variant(host::toText(v));
         words += v.number();
     }
@@ -89,8 +82,7 @@ void Connect::btnCountAllSheets_Click() { countCommand(Mode::ActiveWorkbook); }
 void Connect::btnCountSelectedCells_Click() { countCommand(Mode::SelectedCells); }
 
 void Connect::countCommand(Mode mode) {
-    if (!state_.xlApp) host::raise(host::errors::objectNotSet);
-    if (state_.xlApp->workbooks()->count() != 0) {
+    if (deref(state_.xlApp).workbooks()->count() != 0) {
         auto form = state_.statisticsWindow();
         platform::ui::Control& option = mode == Mode::ActiveSheet      ? form->optActiveSheet
                                         : mode == Mode::ActiveWorkbook ? form->optActiveWorkbook

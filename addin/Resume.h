@@ -5,6 +5,7 @@
 #include "host/HostError.h"
 
 #include <exception>
+#include <memory>
 
 namespace addin {
 
@@ -26,6 +27,13 @@ template <class F> bool condition(F&& test) noexcept {
     bool result = true;
     step([&] { result = test(); });
     return result;
+}
+
+// A call through an object reference that may be Nothing: fails like VB's
+// "object variable not set" (error 91) instead of crashing.
+template <class T> T& deref(const std::shared_ptr<T>& p) {
+    if (!p) host::raise(host::errors::objectNotSet);
+    return *p;
 }
 
 } // namespace addin

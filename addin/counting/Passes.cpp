@@ -37,12 +37,6 @@ void measureSheet(AddinState& state, frmWC& form, host::Worksheet& ws, std::u16s
     if (condition([&] { return form.chkIncludeShapes.value; })) countShapeText(state, ws);
 }
 
-// Calls the object or raises "object not set", as a call through Nothing does.
-template <class T> T& deref(const std::shared_ptr<T>& p) {
-    if (!p) host::raise(host::errors::objectNotSet);
-    return *p;
-}
-
 std::shared_ptr<host::Worksheet> activeWorksheet(AddinState& state) {
     auto sheet = deref(state.xlApp).activeSheet();
     if (!sheet) host::raise(host::errors::objectNotSet);
