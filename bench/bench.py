@@ -581,7 +581,7 @@ def cost_curve(tools, books, expected, results):
         cells = [n for n, _ in sized]
         us = ["%.2f" % ((b["wall"] - a["wall"]) / (n2 - n1) * 1e6)
               for a, b, n1, n2 in zip(rs, rs[1:], cells, cells[1:])]
-        by = ["%.0f" % ((b["peak_mb"] - a["peak_mb"]) * 1048576 / (n2 - n1))
+        by = ["%.0f" % ((b["peak_mb"] - a["peak_mb"]) * 1048576 / (n2 - n1) + 0.0)
               for a, b, n1, n2 in zip(rs, rs[1:], cells, cells[1:])]
         md.append("| %s | " % tool.label + " | ".join("%s s, %.0f MB" % (fmt_s(r["wall"]), r["peak_mb"])
                                                      for r in rs) + " | " + " | ".join(us) + " | " +
