@@ -3,6 +3,7 @@
 // Windows).
 #include "host/Variant.h"
 #include "host/embedded/Model.h"
+#include "tests/support/BookBuilder.h"
 
 #include <memory>
 #include <string>
@@ -14,24 +15,10 @@ namespace books {
 using host::embedded::ShapeModel;
 using host::embedded::WorkbookModel;
 
-class BookBuilder {
-public:
-    explicit BookBuilder(std::u16string name);
-    BookBuilder& worksheet(std::u16string name, int visible = -1);
-    BookBuilder& chartSheet(std::u16string name, int visible = -1);
-    BookBuilder& cell(std::u16string_view a1, host::Variant value);
-    BookBuilder& shape(ShapeModel shape);
-    BookBuilder& select(std::u16string_view areas);
-    BookBuilder& activate();
-    std::shared_ptr<WorkbookModel> build();
-
-private:
-    std::shared_ptr<WorkbookModel> book_;
-};
-
-ShapeModel textBox(std::u16string text);
-ShapeModel group(std::vector<ShapeModel> items);
-ShapeModel picture();
+using testbooks::BookBuilder;
+using testbooks::group;
+using testbooks::picture;
+using testbooks::textBox;
 
 // Three worksheets (one hidden), a chart sheet, text, numbers, an error,
 // shapes with text; "Notes" is active with B2:C3 selected.
