@@ -169,6 +169,19 @@ api::LONG splitPath(const char* path, std::vector<std::string_view>& parts) {
     return api::ERROR_SUCCESS;
 }
 
+// The existing key at the path below base.
+api::LONG findPath(const Handle& base, const char* path, Key*& out) {
+    std::vector<std::string_view> parts;
+    if (api::LONG status = splitPath(path, parts)) return status;
+    Key* key = base.key.get();
+    for (auto part : parts) {
+        key = findSubkey(*key, part);
+        if (!key) return api::ERROR_FILE_NOT_FOUND;
+    }
+    out = key;
+    return api::ERROR_SUCCESS;
+}
+
 api::HKEY newHandle(const std::shared_ptr<Key>& key, api::REGSAM access) {
     State& s = state();
     std::uintptr_t number = s.nextHandle;
@@ -238,14 +251,9 @@ LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD, REGSAM samDesired, HK
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     Handle base;
     if (LONG status = resolve(hKey, base)) return status;
-    std::vector<std::string_view> parts;
-    if (LONG status = splitPath(lpSubKey, parts)) return status;
-    Key* key = base.key.get();
-    for (auto part : parts) {
-        key = findSubkey(*key, part);
-        if (!key) return ERROR_FILE_NOT_FOUND;
-    }
-    *phkResult = newHandle(parts.empty() ? base.key : shared(key), samDesired);
+    Key* key = nullptr;
+    if (LONG status = findPath(base, lpSubKey, key)) return status;
+    *phkResult = newHandle(key == base.key.get() ? base.key : shared(key), samDesired);
     return ERROR_SUCCESS;
 }
 
@@ -333,13 +341,8 @@ LONG RegDeleteKeyA(HKEY hKey, const char* lpSubKey) {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     Handle base;
     if (LONG status = resolve(hKey, base)) return status;
-    std::vector<std::string_view> parts;
-    if (LONG status = splitPath(lpSubKey, parts)) return status;
-    Key* key = base.key.get();
-    for (auto part : parts) {
-        key = findSubkey(*key, part);
-        if (!key) return ERROR_FILE_NOT_FOUND;
-    }
+    Key* key = nullptr;
+    if (LONG status = findPath(base, lpSubKey, key)) return status;
     if (!key->parent || !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
     auto& siblings = key->parent->subkeys;
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& k) { return k.get() == key; });
