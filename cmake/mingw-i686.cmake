@@ -1,13 +1,5 @@
-# Cross-compiling the Windows targets for x86 (32-bit; built and linked only: nothing here can run it) with mingw-w64.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling the Windows targets for x86 (32-bit; built and linked only:
+# nothing here can run it) with mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++)
-set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
-set(LEXITALLY_WIDL ${MINGW_PREFIX}-widl)
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
