@@ -1,34 +1,16 @@
 #include "addin/Connect.h"
 
+#include "addin/ExcelVersion.h"
 #include "addin/Resume.h"
 #include "addin/Settings.h"
 #include "addin/counting/Formulas.h"
 #include "addin/forms/frmAlert.h"
 #include "addin/forms/frmWC.h"
 #include "host/HostError.h"
-#include "host/Text.h"
-
-#include <cstdlib>
 
 namespace addin {
 
 namespace {
-
-// Excel's version text ("11.0", "16.0") as a number; anything else fails.
-double versionNumber(const host::Variant& v) {
-    if (v.isNumber()) return v.number();
-    if (!v.isText()) host::raise(host::errors::typeMismatch);
-    std::string text = host::utf8(v.text());
-    const char* begin = text.c_str();
-    while (*begin == ' ')
-        ++begin;
-    char* end = nullptr;
-    double n = std::strtod(begin, &end);
-    while (end && *end == ' ')
-        ++end;
-    if (end == begin || !end || *end != '\0') host::raise(host::errors::typeMismatch);
-    return n;
-}
 
 const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
 
