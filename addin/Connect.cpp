@@ -64,7 +64,7 @@ void Connect::btnCountAllSheets_Click() { countCommand(Mode::ActiveWorkbook); }
 void Connect::btnCountSelectedCells_Click() { countCommand(Mode::SelectedCells); }
 
 void Connect::countCommand(Mode mode) {
-    if (deref(state_.xlApp).workbooks()->count() != 0) {
+    if (deref(deref(state_.xlApp).workbooks()).count() != 0) {
         auto form = state_.statisticsWindow();
         platform::ui::Control& option = mode == Mode::ActiveSheet      ? form->optActiveSheet
                                         : mode == Mode::ActiveWorkbook ? form->optActiveWorkbook
@@ -84,9 +84,9 @@ void launchWordCount(AddinState& state, platform::ui::Control& modeOption) {
     });
     std::shared_ptr<frmWC> form;
     step([&] { form = state.statisticsWindow(); });
-    step([&] { form->setValue(modeOption, true); });
-    step([&] { form->lblStatus.caption = u"Analayzing...Please Wait"; });
-    step([&] { state.ui().showModal(*form); });
+    step([&] { deref(form).setValue(modeOption, true); });
+    step([&] { deref(form).lblStatus.caption = u"Analayzing...Please Wait"; });
+    step([&] { state.ui().showModal(deref(form)); });
 }
 
 // The language table, the legacy menu and the companion workbook arrive

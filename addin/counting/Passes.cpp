@@ -38,9 +38,7 @@ void measureSheet(AddinState& state, frmWC& form, host::Worksheet& ws, std::u16s
 }
 
 std::shared_ptr<host::Worksheet> activeWorksheet(AddinState& state) {
-    auto sheet = deref(state.xlApp).activeSheet();
-    if (!sheet) host::raise(host::errors::objectNotSet);
-    return sheet->asWorksheet();
+    return deref(deref(state.xlApp).activeSheet()).asWorksheet();
 }
 
 } // namespace
@@ -178,7 +176,7 @@ void countSelectedCells(AddinState& state, frmWC& form) {
     step([&] {
         // The part of the selection inside the used range; released as soon
         // as its address is read.
-        auto used = deref(deref(state.xlApp).activeSheet()).asWorksheet()->usedRange();
+        auto used = deref(deref(deref(state.xlApp).activeSheet()).asWorksheet()).usedRange();
         auto common = deref(state.xlApp).intersect(deref(deref(state.xlApp).selection()), deref(used));
         address = deref(common).address();
     });

@@ -4,17 +4,34 @@
 
 namespace fixture {
 
+bool Injector::hit(long count, const char* method) {
+    bool byCount = failAt != 0 && (count == failAt || (count > failAt && failOnward));
+    if (!byCount && failMethod != method) return false;
+    if (failedMethod.empty()) failedMethod = method;
+    return true;
+}
+
 void Injector::call(const char* method) {
     ++calls;
-    bool byCount = failAt != 0 && (calls == failAt || (calls > failAt && failOnward));
-    if (!byCount && failMethod != method) return;
-    if (failedMethod.empty()) failedMethod = method;
-    throw host::HostError(host::errors::appDefined, "injected");
+    if (fault == Fault::Error && hit(calls, method)) throw host::HostError(host::errors::appDefined, "injected");
+}
+
+bool Injector::callForObject(const char* method) {
+    call(method);
+    ++objectCalls;
+    return fault == Fault::Nothing && hit(objectCalls, method);
 }
 
 namespace {
 
 using InjectorPtr = std::shared_ptr<Injector>;
+
+// Nothing stays Nothing.
+template <class Wrapper, class Interface>
+std::shared_ptr<Wrapper> wrap(std::shared_ptr<Interface> inner, const InjectorPtr& injector) {
+    if (!inner) return nullptr;
+    return std::make_shared<Wrapper>(std::move(inner), injector);
+}
 
 // Every decorator holds the real object and the shared counter.
 template <class Interface> class Decorator : public Interface {
@@ -29,16 +46,15 @@ protected:
         injector_->call(method);
         return *inner_;
     }
+    // Counts a call that returns an object: the real one, wrapped, or Nothing
+    // when the injector says so.
+    template <class Wrapper, class Get> std::shared_ptr<Wrapper> object(const char* method, Get&& get) {
+        if (injector_->callForObject(method)) return nullptr;
+        return wrap<Wrapper>(get(*inner_), injector_);
+    }
     std::shared_ptr<Interface> inner_;
     InjectorPtr injector_;
 };
-
-// Nothing stays Nothing.
-template <class Wrapper, class Interface>
-std::shared_ptr<Wrapper> wrap(std::shared_ptr<Interface> inner, const InjectorPtr& injector) {
-    if (!inner) return nullptr;
-    return std::make_shared<Wrapper>(std::move(inner), injector);
-}
 
 class FailingWorksheet;
 
@@ -56,7 +72,7 @@ public:
     std::u16string textFrameText() override { return real("Shape.textFrameText").textFrameText(); }
     int groupItemsCount() override { return real("Shape.groupItemsCount").groupItemsCount(); }
     std::shared_ptr<host::Shape> groupItem(int index) override {
-        return wrap<FailingShape>(real("Shape.groupItem").groupItem(index), injector_);
+        return object<FailingShape>("Shape.groupItem", [&](auto& o) { return o.groupItem(index); });
     }
     std::u16string textEffectText() override { return real("Shape.textEffectText").textEffectText(); }
 };
@@ -66,7 +82,7 @@ public:
     using Decorator::Decorator;
     int count() override { return real("Shapes.count").count(); }
     std::shared_ptr<host::Shape> item(int index) override {
-        return wrap<FailingShape>(real("Shapes.item").item(index), injector_);
+        return object<FailingShape>("Shapes.item", [&](auto& o) { return o.item(index); });
     }
 };
 
@@ -76,16 +92,16 @@ public:
     std::u16string name() override { return real("Worksheet.name").name(); }
     host::Variant visible() override { return real("Worksheet.visible").visible(); }
     std::shared_ptr<host::Worksheet> asWorksheet() override {
-        return wrap<FailingWorksheet>(real("Worksheet.asWorksheet").asWorksheet(), injector_);
+        return object<FailingWorksheet>("Worksheet.asWorksheet", [&](auto& o) { return o.asWorksheet(); });
     }
     std::shared_ptr<host::Range> usedRange() override {
-        return wrap<FailingRange>(real("Worksheet.usedRange").usedRange(), injector_);
+        return object<FailingRange>("Worksheet.usedRange", [&](auto& o) { return o.usedRange(); });
     }
     std::shared_ptr<host::Range> range(std::u16string_view address) override {
-        return wrap<FailingRange>(real("Worksheet.range").range(address), injector_);
+        return object<FailingRange>("Worksheet.range", [&](auto& o) { return o.range(address); });
     }
     std::shared_ptr<host::Shapes> shapes() override {
-        return wrap<FailingShapes>(real("Worksheet.shapes").shapes(), injector_);
+        return object<FailingShapes>("Worksheet.shapes", [&](auto& o) { return o.shapes(); });
     }
     host::Variant evaluate(std::u16string_view formula) override {
         return real("Worksheet.evaluate").evaluate(formula);
@@ -93,7 +109,7 @@ public:
 };
 
 std::shared_ptr<host::Worksheet> FailingRange::worksheet() {
-    return wrap<FailingWorksheet>(real("Range.worksheet").worksheet(), injector_);
+    return object<FailingWorksheet>("Range.worksheet", [&](auto& o) { return o.worksheet(); });
 }
 
 class FailingSheet : public Decorator<host::Sheet> {
@@ -102,7 +118,7 @@ public:
     std::u16string name() override { return real("Sheet.name").name(); }
     host::Variant visible() override { return real("Sheet.visible").visible(); }
     std::shared_ptr<host::Worksheet> asWorksheet() override {
-        return wrap<FailingWorksheet>(real("Sheet.asWorksheet").asWorksheet(), injector_);
+        return object<FailingWorksheet>("Sheet.asWorksheet", [&](auto& o) { return o.asWorksheet(); });
     }
 };
 
@@ -111,7 +127,7 @@ public:
     using Decorator::Decorator;
     int count() override { return real("Sheets.count").count(); }
     std::shared_ptr<host::Sheet> item(int index) override {
-        return wrap<FailingSheet>(real("Sheets.item").item(index), injector_);
+        return object<FailingSheet>("Sheets.item", [&](auto& o) { return o.item(index); });
     }
 };
 
@@ -120,7 +136,7 @@ public:
     using Decorator::Decorator;
     int count() override { return real("Worksheets.count").count(); }
     std::shared_ptr<host::Worksheet> item(int index) override {
-        return wrap<FailingWorksheet>(real("Worksheets.item").item(index), injector_);
+        return object<FailingWorksheet>("Worksheets.item", [&](auto& o) { return o.item(index); });
     }
 };
 
@@ -129,10 +145,10 @@ public:
     using Decorator::Decorator;
     std::u16string name() override { return real("Workbook.name").name(); }
     std::shared_ptr<host::Sheets> sheets() override {
-        return wrap<FailingSheets>(real("Workbook.sheets").sheets(), injector_);
+        return object<FailingSheets>("Workbook.sheets", [&](auto& o) { return o.sheets(); });
     }
     std::shared_ptr<host::Worksheets> worksheets() override {
-        return wrap<FailingWorksheets>(real("Workbook.worksheets").worksheets(), injector_);
+        return object<FailingWorksheets>("Workbook.worksheets", [&](auto& o) { return o.worksheets(); });
     }
     void close(bool saveChanges) override { real("Workbook.close").close(saveChanges); }
 };
@@ -142,10 +158,10 @@ public:
     using Decorator::Decorator;
     int count() override { return real("Workbooks.count").count(); }
     std::shared_ptr<host::Workbook> item(int index) override {
-        return wrap<FailingWorkbook>(real("Workbooks.item").item(index), injector_);
+        return object<FailingWorkbook>("Workbooks.item", [&](auto& o) { return o.item(index); });
     }
     std::shared_ptr<host::Workbook> open(std::u16string_view path) override {
-        return wrap<FailingWorkbook>(real("Workbooks.open").open(path), injector_);
+        return object<FailingWorkbook>("Workbooks.open", [&](auto& o) { return o.open(path); });
     }
 };
 
@@ -162,13 +178,13 @@ public:
     using Decorator::Decorator;
     int count() override { return real("AddIns.count").count(); }
     std::shared_ptr<host::AddIn> item(int index) override {
-        return wrap<FailingAddIn>(real("AddIns.item").item(index), injector_);
+        return object<FailingAddIn>("AddIns.item", [&](auto& o) { return o.item(index); });
     }
     std::shared_ptr<host::AddIn> item(std::u16string_view title) override {
-        return wrap<FailingAddIn>(real("AddIns.item").item(title), injector_);
+        return object<FailingAddIn>("AddIns.item", [&](auto& o) { return o.item(title); });
     }
     std::shared_ptr<host::AddIn> add(std::u16string_view path) override {
-        return wrap<FailingAddIn>(real("AddIns.add").add(path), injector_);
+        return object<FailingAddIn>("AddIns.add", [&](auto& o) { return o.add(path); });
     }
 };
 
@@ -183,7 +199,7 @@ class FailingComAddIns : public Decorator<host::COMAddIns> {
 public:
     using Decorator::Decorator;
     std::shared_ptr<host::COMAddIn> item(std::u16string_view progId) override {
-        return wrap<FailingComAddIn>(real("COMAddIns.item").item(progId), injector_);
+        return object<FailingComAddIn>("COMAddIns.item", [&](auto& o) { return o.item(progId); });
     }
 };
 
@@ -220,15 +236,15 @@ public:
     using Decorator::Decorator;
     int count() override { return real("CommandBarControls.count").count(); }
     std::shared_ptr<host::CommandBarControl> item(int index) override {
-        return wrap<FailingControl>(real("CommandBarControls.item").item(index), injector_);
+        return object<FailingControl>("CommandBarControls.item", [&](auto& o) { return o.item(index); });
     }
     std::shared_ptr<host::CommandBarControl> add(int type, std::optional<bool> temporary) override {
-        return wrap<FailingControl>(real("CommandBarControls.add").add(type, temporary), injector_);
+        return object<FailingControl>("CommandBarControls.add", [&](auto& o) { return o.add(type, temporary); });
     }
 };
 
 std::shared_ptr<host::CommandBarControls> FailingControl::controls() {
-    return wrap<FailingControls>(real("CommandBarControl.controls").controls(), injector_);
+    return object<FailingControls>("CommandBarControl.controls", [&](auto& o) { return o.controls(); });
 }
 
 class FailingBar : public Decorator<host::CommandBar> {
@@ -237,7 +253,7 @@ public:
     bool visible() override { return real("CommandBar.visible").visible(); }
     void setVisible(bool visible) override { real("CommandBar.setVisible").setVisible(visible); }
     std::shared_ptr<host::CommandBarControls> controls() override {
-        return wrap<FailingControls>(real("CommandBar.controls").controls(), injector_);
+        return object<FailingControls>("CommandBar.controls", [&](auto& o) { return o.controls(); });
     }
 };
 
@@ -245,7 +261,7 @@ class FailingBars : public Decorator<host::CommandBars> {
 public:
     using Decorator::Decorator;
     std::shared_ptr<host::CommandBar> item(int index) override {
-        return wrap<FailingBar>(real("CommandBars.item").item(index), injector_);
+        return object<FailingBar>("CommandBars.item", [&](auto& o) { return o.item(index); });
     }
 };
 
@@ -260,34 +276,35 @@ public:
     using Decorator::Decorator;
     host::Variant version() override { return real("Application.version").version(); }
     std::shared_ptr<host::Workbooks> workbooks() override {
-        return wrap<FailingWorkbooks>(real("Application.workbooks").workbooks(), injector_);
+        return object<FailingWorkbooks>("Application.workbooks", [&](auto& o) { return o.workbooks(); });
     }
     std::shared_ptr<host::Workbook> activeWorkbook() override {
-        return wrap<FailingWorkbook>(real("Application.activeWorkbook").activeWorkbook(), injector_);
+        return object<FailingWorkbook>("Application.activeWorkbook", [&](auto& o) { return o.activeWorkbook(); });
     }
     std::shared_ptr<host::Sheet> activeSheet() override {
-        return wrap<FailingSheet>(real("Application.activeSheet").activeSheet(), injector_);
+        return object<FailingSheet>("Application.activeSheet", [&](auto& o) { return o.activeSheet(); });
     }
     std::shared_ptr<host::Sheets> sheets() override {
-        return wrap<FailingSheets>(real("Application.sheets").sheets(), injector_);
+        return object<FailingSheets>("Application.sheets", [&](auto& o) { return o.sheets(); });
     }
     std::shared_ptr<host::Worksheets> worksheets() override {
-        return wrap<FailingWorksheets>(real("Application.worksheets").worksheets(), injector_);
+        return object<FailingWorksheets>("Application.worksheets", [&](auto& o) { return o.worksheets(); });
     }
     std::shared_ptr<host::Range> selection() override {
-        return wrap<FailingRange>(real("Application.selection").selection(), injector_);
+        return object<FailingRange>("Application.selection", [&](auto& o) { return o.selection(); });
     }
     std::shared_ptr<host::Range> intersect(host::Range& a, host::Range& b) override {
-        return wrap<FailingRange>(real("Application.intersect").intersect(unwrapped(a), unwrapped(b)), injector_);
+        return object<FailingRange>("Application.intersect",
+                                    [&](auto& o) { return o.intersect(unwrapped(a), unwrapped(b)); });
     }
     std::shared_ptr<host::AddIns> addIns() override {
-        return wrap<FailingAddIns>(real("Application.addIns").addIns(), injector_);
+        return object<FailingAddIns>("Application.addIns", [&](auto& o) { return o.addIns(); });
     }
     std::shared_ptr<host::COMAddIns> comAddIns() override {
-        return wrap<FailingComAddIns>(real("Application.comAddIns").comAddIns(), injector_);
+        return object<FailingComAddIns>("Application.comAddIns", [&](auto& o) { return o.comAddIns(); });
     }
     std::shared_ptr<host::CommandBars> commandBars() override {
-        return wrap<FailingBars>(real("Application.commandBars").commandBars(), injector_);
+        return object<FailingBars>("Application.commandBars", [&](auto& o) { return o.commandBars(); });
     }
     void onKey(std::u16string_view key, std::u16string_view procedure) override {
         real("Application.onKey").onKey(key, procedure);

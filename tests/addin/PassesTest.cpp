@@ -363,7 +363,9 @@ TEST(PassResumeNext, FailingCallsLoseOnlyTheirOwnPart) {
         const char* failMethod;
         Mode mode;
         Counts expected;
+        Injector::Fault fault = Injector::Fault::Error;
     };
+    const auto nothing = Injector::Fault::Nothing;
     // Sheet1: "one two" in A1 and a text box "box"; Sheet2 hidden: "three".
     const Case cases[] = {
         {"Worksheet.name", Mode::ActiveWorkbook, {4, 14, 15, 1, 1}},
@@ -378,6 +380,12 @@ TEST(PassResumeNext, FailingCallsLoseOnlyTheirOwnPart) {
         {"Application.sheets", Mode::ActiveWorkbook, {4, 14, 15, 0, 0}},
         {"Application.intersect", Mode::SelectedCells, {1, 3, 3, 1, 1}},
         {"Application.activeSheet", Mode::SelectedCells, {0, 0, 0, 1, 1}},
+        // Objects answered as Nothing.
+        {"Sheet.asWorksheet", Mode::SelectedCells, {0, 0, 0, 1, 1}, nothing},
+        {"Worksheet.usedRange", Mode::ActiveSheet, {1, 3, 3, 1, 1}, nothing},
+        {"Application.selection", Mode::SelectedCells, {1, 3, 3, 1, 1}, nothing},
+        {"Shapes.item", Mode::ActiveWorkbook, {3, 11, 12, 1, 1}, nothing},
+        {"Sheets.item", Mode::ActiveSheet, {3, 9, 10, 0, 2}, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failMethod);
@@ -391,6 +399,7 @@ TEST(PassResumeNext, FailingCallsLoseOnlyTheirOwnPart) {
                    .cell(u"A1", u"three")
                    .build());
         auto injector = std::make_shared<Injector>();
+        injector->fault = c.fault;
         injector->failMethod = c.failMethod;
         h.state.xlApp = failingHost(h.excel, injector);
         EXPECT_EQ(runPass(h, c.mode), c.expected) << name(c.mode);
