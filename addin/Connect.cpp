@@ -3,6 +3,7 @@
 #include "addin/ExcelVersion.h"
 #include "addin/Resume.h"
 #include "addin/Settings.h"
+#include "addin/counting/Areas.h"
 #include "addin/counting/Formulas.h"
 #include "addin/forms/frmAlert.h"
 #include "addin/forms/frmWC.h"
@@ -47,10 +48,10 @@ void Connect::OnDisconnection(int) {
 
 host::Variant Connect::WordCount(host::Range& text) {
     deref(state_.xlApp);
-    // Measured on the range's own worksheet, area by area.
+    // Measured on the range's own worksheet, area by area, each cell once.
     auto ws = text.worksheet();
     double words = 0;
-    for (const auto& area : addressAreas(text.address())) {
+    for (const auto& area : disjointAreas(text.address())) {
         host::Variant v = deref(ws).evaluate(wordFormula(area));
         if (!v.isNumber()) return host::Variant(host::toText(v));
         words += v.number();

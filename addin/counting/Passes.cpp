@@ -2,6 +2,7 @@
 
 #include "addin/AddinState.h"
 #include "addin/Resume.h"
+#include "addin/counting/Areas.h"
 #include "addin/counting/Formulas.h"
 #include "addin/forms/frmWC.h"
 #include "host/HostError.h"
@@ -45,7 +46,7 @@ std::shared_ptr<host::Worksheet> activeWorksheet(AddinState& state) {
 
 void measureRange(AddinState& state, host::Worksheet& ws, std::u16string_view address) {
     Statistics& s = state.stats;
-    for (const auto& area : addressAreas(address)) {
+    for (const auto& area : disjointAreas(address)) {
         step([&] {
             add(s.totalWords, evaluateTolerant(ws, wordFormula, area));
             if (host::numberText(s.totalWords).starts_with(u"-")) s.totalWords = 0;

@@ -22,7 +22,8 @@ void countShapeText(AddinState& state, host::Worksheet& ws);
 void countSheets(AddinState& state, frmWC& form);
 
 // Evaluates the three formulas around the address on the worksheet and adds
-// the results: area by area, and with error cells read as empty text when a
+// the results: area by area (cells that several areas share in pieces of
+// their own, counted once), and with error cells read as empty text when a
 // plain evaluation gives an error value.
 void measureRange(AddinState& state, host::Worksheet& ws, std::u16string_view address);
 

@@ -68,13 +68,9 @@ TEST(WordCount, IsTextForTheRangeOnItsOwnWorksheet) {
         Variant expected;
     };
     const Case cases[] = {
-        {u"A1", Variant(u"3")},
-        {u"A1:A2", Variant(u"5")},
-        {u"C1:D9", Variant(u"0")},
-        {u"A1,A3", Variant(u"4")},
-        {u"A4", Variant(u"1")},
-        {u"A5", Variant(u"Error 2042")},
-        {u"A1:A5", Variant(u"Error 2042")},
+        {u"A1", Variant(u"3")},    {u"A1:A2", Variant(u"5")},       {u"C1:D9", Variant(u"0")},
+        {u"A1,A3", Variant(u"4")}, {u"A1,A1,A1", Variant(u"3")},    {u"A1:A2,A2:A3", Variant(u"6")},
+        {u"A4", Variant(u"1")},    {u"A5", Variant(u"Error 2042")}, {u"A1:A5", Variant(u"Error 2042")},
     };
     Harness h;
     auto book = BookBuilder()

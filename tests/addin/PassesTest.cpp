@@ -242,6 +242,29 @@ const PassCase passCases[] = {
      false,
      {3, 11, 12, 1, 0},
      u"Analayzing...$A$1,$C$3"},
+    // Cells picked more than once count once; the status shows the areas
+    // as Excel gives them.
+    {"one cell selected three times",
+     [] { return BookBuilder().worksheet(u"Sheet1").cell(u"B2", u"one two").select(u"B2,B2,B2").build(); },
+     Mode::SelectedCells,
+     false,
+     {2, 6, 7, 1, 0},
+     u"Analayzing...$B$2,$B$2,$B$2"},
+    {"overlapping selection areas",
+     [] {
+         return BookBuilder()
+             .worksheet(u"Sheet1")
+             .cell(u"A1", u"one two")
+             .cell(u"B2", u"three")
+             .cell(u"C3", u"four five")
+             .cell(u"D4", u"outside")
+             .select(u"A1:B2,B2:C3,B2")
+             .build();
+     },
+     Mode::SelectedCells,
+     false,
+     {5, 19, 21, 1, 0},
+     u"Analayzing...$A$1:$B$2,$B$2:$C$3,$B$2"},
 };
 
 class Passes : public testing::TestWithParam<PassCase> {};
@@ -466,6 +489,21 @@ TEST(MeasureRange, EachAreaIsMeasuredAndAdded) {
         addin::wordFormula(u"$A$1:$B$2"), addin::charsFormula(u"$A$1:$B$2"), addin::charsSpacesFormula(u"$A$1:$B$2"),
         addin::wordFormula(u"$C$3"),      addin::charsFormula(u"$C$3"),      addin::charsSpacesFormula(u"$C$3"),
     };
+    EXPECT_EQ(ws.formulas, expected);
+}
+
+TEST(MeasureRange, OverlappingAreasAreMeasuredInPiecesThatDoNot) {
+    Harness h;
+    ScriptedWorksheet ws;
+    ws.answer = [](std::u16string_view) { return Variant(1); };
+    addin::measureRange(h.state, ws, u"$A$1:$B$2,$B$2:$C$3");
+    EXPECT_EQ(countsOf(h.state.stats), (Counts{3, 3, 3, 0, 0}));
+    std::vector<std::u16string> expected;
+    for (const char16_t* piece : {u"$A$1:$B$1", u"$A$2:$C$2", u"$B$3:$C$3"}) {
+        expected.push_back(addin::wordFormula(piece));
+        expected.push_back(addin::charsFormula(piece));
+        expected.push_back(addin::charsSpacesFormula(piece));
+    }
     EXPECT_EQ(ws.formulas, expected);
 }
 

@@ -54,6 +54,8 @@ const Expected figures[] = {
     {"--mode selected-cells examples/quote.xlsx", 21, 103, 122, 2, 1},
     {"--mode selected-cells --no-shapes examples/quote.xlsx", 17, 73, 89, 2, 1},
     {"--mode selected-cells --no-shapes --select A1 examples/quote.xlsx", 1, 2, 2, 2, 1},
+    // The same cells picked again count once.
+    {"--mode selected-cells --no-shapes --select B2:B4,D2,B3:B4,D2 examples/quote.xlsx", 17, 73, 89, 2, 1},
     // report.xlsx: a very hidden sheet counts as visible; a chart sheet
     // counts as a sheet but has no text; the active tab is "Detail".
     {"examples/report.xlsx", 21, 92, 103, 4, 0},
