@@ -11,7 +11,7 @@ namespace {
 // The character's code in the ANSI code page; a double-byte character
 // gives its two bytes as one number.
 int ansiCode(char16_t c) {
-    std::string ansi = registry::api::toAnsi(std::u16string_view(&c, 1));
+    std::string ansi = registry::api::toAnsi(std::u16string_view(&c, 1)).value_or("");
     int code = 0;
     for (unsigned char b : ansi)
         code = code * 256 + b;
@@ -70,7 +70,7 @@ std::u16string getRegSetting(const std::u16string& valueName, const std::u16stri
             }
             ansi.push_back(static_cast<char>(code));
         }
-        return registry::api::fromAnsi(ansi);
+        return registry::api::fromAnsi(ansi).value_or(std::u16string());
     } catch (...) {
         return {};
     }

@@ -4,20 +4,23 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace registry::emulation {
 
+// Names and string data are kept in UTF-16, as Windows keeps them; the "A"
+// entry points convert them in the ANSI code page.
 struct StoredValue {
-    std::string name; // ANSI, as given first
+    std::u16string name; // as given first
     std::uint32_t type = 0;
-    std::vector<unsigned char> data;
+    std::vector<unsigned char> data; // strings as UTF-16LE
 };
 
 struct Key {
-    std::string name; // ANSI, as given first
+    std::u16string name; // as given first
     Key* parent = nullptr;
     bool deleted = false;
     // Both kept in the order the registry lists them (see nameLess).
@@ -25,7 +28,7 @@ struct Key {
     std::vector<StoredValue> values;
 };
 
-inline std::shared_ptr<Key> rootKey(const char* name) {
+inline std::shared_ptr<Key> rootKey(const char16_t* name) {
     auto key = std::make_shared<Key>();
     key->name = name;
     return key;
@@ -34,20 +37,29 @@ inline std::shared_ptr<Key> rootKey(const char* name) {
 // The roots that exist on their own; HKEY_CLASSES_ROOT is a view of
 // HKEY_LOCAL_MACHINE\Software\Classes, as on Wine.
 struct Tree {
-    std::shared_ptr<Key> currentUser = rootKey("HKEY_CURRENT_USER");
-    std::shared_ptr<Key> localMachine = rootKey("HKEY_LOCAL_MACHINE");
-    std::shared_ptr<Key> users = rootKey("HKEY_USERS");
+    std::shared_ptr<Key> currentUser = rootKey(u"HKEY_CURRENT_USER");
+    std::shared_ptr<Key> localMachine = rootKey(u"HKEY_LOCAL_MACHINE");
+    std::shared_ptr<Key> users = rootKey(u"HKEY_USERS");
 };
 
 // Names compare without regard to case. Wine lists subkeys and values alike
 // sorted by their lower-cased UTF-16 units, shorter names first on a tie.
-bool nameEqual(std::string_view a, std::string_view b);
-bool nameLess(std::string_view a, std::string_view b);
+bool nameEqual(std::u16string_view a, std::u16string_view b);
+bool nameLess(std::u16string_view a, std::u16string_view b);
 
-Key* findSubkey(const Key& key, std::string_view name);
-Key& addSubkey(Key& key, std::string_view name);
-StoredValue* findValue(Key& key, std::string_view name);
-void setValue(Key& key, std::string_view name, std::uint32_t type, std::vector<unsigned char> data);
+Key* findSubkey(const Key& key, std::u16string_view name);
+Key& addSubkey(Key& key, std::u16string_view name);
+StoredValue* findValue(Key& key, std::u16string_view name);
+void setValue(Key& key, std::u16string_view name, std::uint32_t type, std::vector<unsigned char> data);
+
+bool isStringType(std::uint32_t type);
+std::vector<unsigned char> utf16Bytes(std::u16string_view text);
+std::u16string textOfUtf16Bytes(const std::vector<unsigned char>& data);
+
+// Texts in a code page; nothing when the emulation has no table for it
+// (the empty text needs none).
+std::optional<std::u16string> decode(unsigned codePage, std::string_view ansi);
+std::optional<std::string> encode(unsigned codePage, std::u16string_view text);
 
 // The text file behind the tree. Loading ignores lines it cannot read.
 void load(Tree& tree, const std::filesystem::path& file);

@@ -3,6 +3,7 @@
 // signatures and return codes. On Windows they are the real functions; on
 // other systems an in-process emulation that behaves as Wine's registry does.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@ using DWORD = std::uint32_t;
 #endif
 using BYTE = unsigned char;
 using BOOL = int;
+using UINT = unsigned int;
 using REGSAM = DWORD;
 
 struct KeyObject;
@@ -86,11 +88,28 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
                       DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor, void* lpftLastWriteTime);
 DWORD ExpandEnvironmentStringsA(const char* lpSrc, char* lpDst, DWORD nSize);
 
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
+
+// The system's ANSI code page and its conversions. The default-character
+// arguments of WideCharToMultiByte are left out: we never pass them.
+UINT GetACP();
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideCharStr, int cchWideChar,
+                        char* lpMultiByteStr, int cbMultiByte);
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
+                        char16_t* lpWideCharStr, int cchWideChar);
+
+// Code pages whose conversions take no flags: any flag makes
+// WideCharToMultiByte fail (UTF-8 alone also takes WC_ERR_INVALID_CHARS).
+bool refusesConversionFlags(UINT codePage);
+
 // Texts in the system's ANSI code page, as the "A" entry points take them.
 // A character the code page cannot represent becomes its replacement
-// character "?" (no best-fit substitutes).
-std::string toAnsi(std::u16string_view text);
-std::u16string fromAnsi(std::string_view ansi);
+// character ("?", or U+FFFD in UTF-8; no best-fit substitutes). Nothing
+// when the platform cannot convert the text at all.
+std::optional<std::string> toAnsi(std::u16string_view text);
+std::optional<std::u16string> fromAnsi(std::string_view ansi);
 
 // The file name of the running program or library that holds this code.
 std::u16string runningFileName();

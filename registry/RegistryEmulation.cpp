@@ -15,55 +15,97 @@
 
 namespace registry::emulation {
 
-char16_t foldedUnit(unsigned char byte);
+namespace {
 
-bool nameEqual(std::string_view a, std::string_view b) {
+// Wine folds names to lower case, unit by unit, with Unicode's simple case
+// mappings. These are those of ASCII, Latin-1, Latin Extended-A, Greek,
+// Cyrillic and the fullwidth forms: the letters of the code pages emulated.
+char16_t lowerUnit(char16_t u) {
+    if ((u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) return static_cast<char16_t>(u + 0x20);
+    if (u >= 0x100 && u <= 0x17F) {
+        if (u == 0x130) return u'i';
+        if (u == 0x178) return 0xFF;
+        bool pairFromEven = u <= 0x137 || (u >= 0x14A && u <= 0x177);
+        bool pairFromOdd = (u >= 0x139 && u <= 0x148) || (u >= 0x179 && u <= 0x17E);
+        if ((pairFromEven && u % 2 == 0) || (pairFromOdd && u % 2 == 1)) return static_cast<char16_t>(u + 1);
+        return u;
+    }
+    if ((u >= 0x391 && u <= 0x3AB && u != 0x3A2) || (u >= 0x410 && u <= 0x42F) || (u >= 0xFF21 && u <= 0xFF3A))
+        return static_cast<char16_t>(u + 0x20);
+    if (u >= 0x400 && u <= 0x40F) return static_cast<char16_t>(u + 0x50);
+    return u;
+}
+
+} // namespace
+
+bool nameEqual(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (foldedUnit(static_cast<unsigned char>(a[i])) != foldedUnit(static_cast<unsigned char>(b[i]))) return false;
+        if (lowerUnit(a[i]) != lowerUnit(b[i])) return false;
     return true;
 }
 
-bool nameLess(std::string_view a, std::string_view b) {
+bool nameLess(std::u16string_view a, std::u16string_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        char16_t x = foldedUnit(static_cast<unsigned char>(a[i]));
-        char16_t y = foldedUnit(static_cast<unsigned char>(b[i]));
+        char16_t x = lowerUnit(a[i]), y = lowerUnit(b[i]);
         if (x != y) return x < y;
     }
     return a.size() < b.size();
 }
 
-Key* findSubkey(const Key& key, std::string_view name) {
+bool isStringType(std::uint32_t type) {
+    return type == api::REG_SZ || type == api::REG_EXPAND_SZ || type == api::REG_MULTI_SZ;
+}
+
+std::vector<unsigned char> utf16Bytes(std::u16string_view text) {
+    std::vector<unsigned char> data;
+    for (char16_t unit : text) {
+        data.push_back(static_cast<unsigned char>(unit & 0xFF));
+        data.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    return data;
+}
+
+// An odd last byte is no unit and is left out.
+std::u16string textOfUtf16Bytes(const std::vector<unsigned char>& data) {
+    std::u16string text;
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+        text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    return text;
+}
+
+Key* findSubkey(const Key& key, std::u16string_view name) {
     for (const auto& sub : key.subkeys)
         if (nameEqual(sub->name, name)) return sub.get();
     return nullptr;
 }
 
-Key& addSubkey(Key& key, std::string_view name) {
+Key& addSubkey(Key& key, std::u16string_view name) {
     auto sub = std::make_shared<Key>();
-    sub->name = std::string(name);
+    sub->name = std::u16string(name);
     sub->parent = &key;
-    auto at = std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
-                               [](const std::shared_ptr<Key>& k, std::string_view n) { return nameLess(k->name, n); });
+    auto at =
+        std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
+                         [](const std::shared_ptr<Key>& k, std::u16string_view n) { return nameLess(k->name, n); });
     return **key.subkeys.insert(at, std::move(sub));
 }
 
-StoredValue* findValue(Key& key, std::string_view name) {
+StoredValue* findValue(Key& key, std::u16string_view name) {
     for (auto& value : key.values)
         if (nameEqual(value.name, name)) return &value;
     return nullptr;
 }
 
-void setValue(Key& key, std::string_view name, std::uint32_t type, std::vector<unsigned char> data) {
+void setValue(Key& key, std::u16string_view name, std::uint32_t type, std::vector<unsigned char> data) {
     if (StoredValue* existing = findValue(key, name)) {
         existing->type = type;
         existing->data = std::move(data);
         return;
     }
     auto at = std::lower_bound(key.values.begin(), key.values.end(), name,
-                               [](const StoredValue& v, std::string_view n) { return nameLess(v.name, n); });
-    key.values.insert(at, StoredValue{std::string(name), type, std::move(data)});
+                               [](const StoredValue& v, std::u16string_view n) { return nameLess(v.name, n); });
+    key.values.insert(at, StoredValue{std::u16string(name), type, std::move(data)});
 }
 
 namespace {
@@ -114,10 +156,10 @@ private:
 constexpr api::REGSAM fullAccess = 0xF003F;
 
 std::shared_ptr<Key> classesRoot(Tree& tree) {
-    Key* software = findSubkey(*tree.localMachine, "Software");
-    if (!software) software = &addSubkey(*tree.localMachine, "Software");
-    Key* classes = findSubkey(*software, "Classes");
-    if (!classes) classes = &addSubkey(*software, "Classes");
+    Key* software = findSubkey(*tree.localMachine, u"Software");
+    if (!software) software = &addSubkey(*tree.localMachine, u"Software");
+    Key* classes = findSubkey(*software, u"Classes");
+    if (!classes) classes = &addSubkey(*software, u"Classes");
     for (const auto& sub : software->subkeys)
         if (sub.get() == classes) return sub;
     return nullptr;
@@ -147,19 +189,38 @@ api::LONG resolve(api::HKEY hKey, api::REGSAM needed, Handle& out) {
     return api::ERROR_SUCCESS;
 }
 
-// A key path as Wine takes it from an "A" call: the text goes into a buffer
-// of 260 characters (longer: ERROR_MORE_DATA; too long to count at all:
-// ERROR_INVALID_PARAMETER), a leading backslash is a bad path name, empty
-// parts are skipped, and no part may exceed 256 characters.
-api::LONG splitPath(const char* path, std::vector<std::string_view>& parts) {
-    std::string_view text(path ? path : "");
-    if (text.size() >= 32767) return api::ERROR_INVALID_PARAMETER;
+// A text of an "A" call as Wine takes it: its length is counted in 16 bits
+// (a longer one wraps), it is converted in the ANSI code page, and refused
+// when its UTF-16 form is too long to count.
+api::LONG wideText(const char* text, std::u16string& out) {
+    std::string_view ansi(text ? text : "");
+    auto wide = decode(api::GetACP(), ansi.substr(0, ansi.size() & 0xFFFF));
+    if (!wide || wide->size() >= 32767) return api::ERROR_INVALID_PARAMETER;
+    out = std::move(*wide);
+    return api::ERROR_SUCCESS;
+}
+
+// A text in the ANSI code page, as an "A" call hands it out.
+api::LONG ansiText(std::u16string_view text, std::string& out) {
+    auto ansi = encode(api::GetACP(), text);
+    if (!ansi) return api::ERROR_INVALID_PARAMETER;
+    out = std::move(*ansi);
+    return api::ERROR_SUCCESS;
+}
+
+// A key path as Wine takes it from an "A" call: in UTF-16 it goes into a
+// buffer of 260 units (longer: ERROR_MORE_DATA), a leading backslash is a
+// bad path name, empty parts are skipped, and no part may exceed 256 units.
+// It is split after its conversion, so a trail byte 0x5C separates nothing.
+api::LONG splitPath(const char* path, std::vector<std::u16string>& parts) {
+    std::u16string text;
+    if (api::LONG status = wideText(path, text)) return status;
     if (text.size() > 260) return api::ERROR_MORE_DATA;
-    if (!text.empty() && text[0] == '\\') return api::ERROR_BAD_PATHNAME;
+    if (!text.empty() && text[0] == u'\\') return api::ERROR_BAD_PATHNAME;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find('\\', start);
-        if (end == std::string_view::npos) end = text.size();
+        size_t end = text.find(u'\\', start);
+        if (end == std::u16string::npos) end = text.size();
         if (end > start) {
             if (end - start > 256) return api::ERROR_INVALID_PARAMETER;
             parts.push_back(text.substr(start, end - start));
@@ -171,10 +232,10 @@ api::LONG splitPath(const char* path, std::vector<std::string_view>& parts) {
 
 // The existing key at the path below base.
 api::LONG findPath(const Handle& base, const char* path, Key*& out) {
-    std::vector<std::string_view> parts;
+    std::vector<std::u16string> parts;
     if (api::LONG status = splitPath(path, parts)) return status;
     Key* key = base.key.get();
-    for (auto part : parts) {
+    for (const auto& part : parts) {
         key = findSubkey(*key, part);
         if (!key) return api::ERROR_FILE_NOT_FOUND;
     }
@@ -201,12 +262,6 @@ std::shared_ptr<Key> shared(Key* key) {
         if (sub.get() == key) return sub;
     return nullptr;
 }
-
-bool isStringType(api::DWORD type) {
-    return type == api::REG_SZ || type == api::REG_EXPAND_SZ || type == api::REG_MULTI_SZ;
-}
-
-std::string_view valueName(const char* name) { return std::string_view(name ? name : ""); }
 
 } // namespace
 
@@ -263,11 +318,11 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSA
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     Handle base;
     if (LONG status = resolve(hKey, base)) return status;
-    std::vector<std::string_view> parts;
+    std::vector<std::u16string> parts;
     if (LONG status = splitPath(lpSubKey, parts)) return status;
     Key* key = base.key.get();
     bool created = false;
-    for (auto part : parts) {
+    for (const auto& part : parts) {
         Key* sub = findSubkey(*key, part);
         if (!sub) {
             sub = &addSubkey(*key, part);
@@ -301,17 +356,26 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
     if ((lpData && !lpcbData) || lpReserved) return ERROR_INVALID_PARAMETER;
     Handle handle;
     if (LONG status = resolve(hKey, KEY_QUERY_VALUE, handle)) return status;
-    StoredValue* value = findValue(*handle.key, valueName(lpValueName));
+    std::u16string name;
+    if (LONG status = wideText(lpValueName, name)) return status;
+    StoredValue* value = findValue(*handle.key, name);
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = value->type;
-    auto size = static_cast<DWORD>(value->data.size());
+    // Strings come out in the ANSI code page, and their size is its bytes.
+    std::string ansi;
+    if (isStringType(value->type)) {
+        if (LONG status = ansiText(textOfUtf16Bytes(value->data), ansi)) return status;
+    } else {
+        ansi.assign(value->data.begin(), value->data.end());
+    }
+    auto size = static_cast<DWORD>(ansi.size());
     if (!lpcbData) return ERROR_SUCCESS;
     LONG status = ERROR_SUCCESS;
     if (lpData) {
         if (size > *lpcbData) {
             status = ERROR_MORE_DATA;
         } else {
-            if (size) std::memcpy(lpData, value->data.data(), size);
+            if (size) std::memcpy(lpData, ansi.data(), size);
             // A string without its terminator gets one when there is room.
             if (isStringType(value->type) && size && size < *lpcbData && lpData[size - 1]) lpData[size] = 0;
         }
@@ -322,15 +386,21 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
 
 LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     Session session;
-    std::string_view name = valueName(lpValueName);
+    std::u16string name;
+    if (LONG status = wideText(lpValueName, name)) return status;
     if (name.size() > 16383) return ERROR_INVALID_PARAMETER;
     Handle handle;
     if (LONG status = resolve(hKey, KEY_SET_VALUE, handle)) return status;
     if (!lpData && cbData) return ERROR_NOACCESS;
-    // As Windows does, a string whose count leaves out its terminator gets
-    // it back when the byte after the data is one.
-    if (isStringType(dwType) && cbData && lpData[cbData - 1] && !lpData[cbData]) ++cbData;
     std::vector<unsigned char> data(lpData, lpData + cbData);
+    if (isStringType(dwType)) {
+        // As Windows does, a string whose count leaves out its terminator
+        // gets it back when the byte after the data is one.
+        if (cbData && lpData[cbData - 1] && !lpData[cbData]) data.push_back(0);
+        auto text = decode(GetACP(), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (!text) return ERROR_INVALID_PARAMETER;
+        data = utf16Bytes(*text);
+    }
     setValue(*handle.key, name, dwType, std::move(data));
     session.changed();
     return ERROR_SUCCESS;
@@ -357,7 +427,8 @@ LONG RegDeleteValueA(HKEY hKey, const char* lpValueName) {
     Session session;
     Handle handle;
     if (LONG status = resolve(hKey, KEY_SET_VALUE, handle)) return status;
-    std::string_view name = valueName(lpValueName);
+    std::u16string name;
+    if (LONG status = wideText(lpValueName, name)) return status;
     auto& values = handle.key->values;
     auto it = std::find_if(values.begin(), values.end(), [&](const StoredValue& v) { return nameEqual(v.name, name); });
     if (it == values.end()) return ERROR_FILE_NOT_FOUND;
@@ -366,13 +437,15 @@ LONG RegDeleteValueA(HKEY hKey, const char* lpValueName) {
     return ERROR_SUCCESS;
 }
 
+// Names come out in the ANSI code page; the room given is counted in its bytes.
 LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, char* lpName, DWORD cchName) {
     Session session;
     Handle handle;
     if (LONG status = resolve(hKey, KEY_ENUMERATE_SUB_KEYS, handle)) return status;
     const auto& subkeys = handle.key->subkeys;
     if (dwIndex >= subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    const std::string& name = subkeys[dwIndex]->name;
+    std::string name;
+    if (LONG status = ansiText(subkeys[dwIndex]->name, name)) return status;
     if (!lpName || name.size() + 1 > cchName) return ERROR_MORE_DATA;
     std::memcpy(lpName, name.c_str(), name.size() + 1);
     return ERROR_SUCCESS;
@@ -387,16 +460,23 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValu
     const auto& values = handle.key->values;
     if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
     const StoredValue& value = values[dwIndex];
-    if (!lpValueName || value.name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
-    auto size = static_cast<DWORD>(value.data.size());
+    std::string name, data;
+    if (LONG status = ansiText(value.name, name)) return status;
+    if (isStringType(value.type)) {
+        if (LONG status = ansiText(textOfUtf16Bytes(value.data), data)) return status;
+    } else {
+        data.assign(value.data.begin(), value.data.end());
+    }
+    if (!lpValueName || name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+    auto size = static_cast<DWORD>(data.size());
     if (lpData && size > *lpcbData) {
         *lpcbData = size;
         return ERROR_MORE_DATA;
     }
-    std::memcpy(lpValueName, value.name.c_str(), value.name.size() + 1);
-    *lpcchValueName = static_cast<DWORD>(value.name.size());
+    std::memcpy(lpValueName, name.c_str(), name.size() + 1);
+    *lpcchValueName = static_cast<DWORD>(name.size());
     if (lpType) *lpType = value.type;
-    if (lpData && size) std::memcpy(lpData, value.data.data(), size);
+    if (lpData && size) std::memcpy(lpData, data.data(), size);
     if (lpcbData) *lpcbData = size;
     return ERROR_SUCCESS;
 }
@@ -415,11 +495,11 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
     DWORD maxSubkey = 0, maxValueName = 0, maxValue = 0;
     for (const auto& sub : key.subkeys)
         maxSubkey = std::max(maxSubkey, static_cast<DWORD>(sub->name.size()));
+    // Unlike the other "A" calls, these sizes are those of the UTF-16 names
+    // and data as stored, whatever the code page (measured on Wine).
     for (const auto& value : key.values) {
         maxValueName = std::max(maxValueName, static_cast<DWORD>(value.name.size()));
-        // Windows keeps strings in UTF-16 and gives their size as stored.
-        auto stored = static_cast<DWORD>(value.data.size()) * (isStringType(value.type) ? 2 : 1);
-        maxValue = std::max(maxValue, stored);
+        maxValue = std::max(maxValue, static_cast<DWORD>(value.data.size()));
     }
     if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(key.subkeys.size());
     if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSubkey;

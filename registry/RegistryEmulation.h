@@ -12,6 +12,13 @@ void useBackingFile(const std::filesystem::path& file);
 // $XDG_CONFIG_HOME/lexitally/registry, or ~/.config/lexitally/registry.
 std::filesystem::path defaultBackingFile();
 
+// The ANSI code page of the emulated "A" entry points and conversions:
+// 1252 (the default, as Wine gives here), 65001 (UTF-8) or 932 (Shift-JIS,
+// for the characters the tests use). Another code page has no table: every
+// conversion in it fails, as Wine's do for a code page it lacks. The tree
+// keeps its names in UTF-16, so changing the code page keeps what is stored.
+void useAnsiCodePage(unsigned codePage);
+
 // Forgets the tree and every open key; a backing file, if any, is read again
 // at the next use.
 void reset();

@@ -1,8 +1,10 @@
 // The emulated registry's file: one line per key, its values below it.
 //   [HKEY_CURRENT_USER\software\microsoft\REG_NVLXTY]
 //   "lid"=3:699c
-// Name bytes outside printable ASCII, and the characters that delimit, are
-// written as %XX.
+// Names are UTF-8, their bytes outside printable ASCII and the characters
+// that delimit written as %XX; data is hexadecimal, strings in UTF-16LE.
+// Files of the first kind held names and strings in Windows-1252.
+#include "host/Text.h"
 #include "registry/EmulatedRegistry.h"
 
 #include <cstdio>
@@ -13,12 +15,13 @@ namespace registry::emulation {
 
 namespace {
 
-constexpr const char* header = "Lexitally emulated registry 1";
+constexpr const char* header = "Lexitally emulated registry 2";
+constexpr const char* firstHeader = "Lexitally emulated registry 1";
 
-std::string escape(std::string_view name) {
+std::string escape(std::u16string_view name) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (char c : name) {
+    for (char c : host::utf8(name)) {
         auto b = static_cast<unsigned char>(c);
         if (b < 0x21 || b >= 0x7F || c == '%' || c == '"' || c == '\\' || c == '[' || c == ']' || c == '=') {
             out += '%';
@@ -38,19 +41,25 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool unescape(std::string_view text, std::string& out) {
-    out.clear();
+// A name or string of the file, in the encoding of its kind.
+std::u16string decodedText(const std::string& bytes, bool firstKind) {
+    return firstKind ? *decode(1252, bytes) : host::utf16(bytes);
+}
+
+bool unescape(std::string_view text, bool firstKind, std::u16string& out) {
+    std::string bytes;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
-            out += text[i];
+            bytes += text[i];
             continue;
         }
         if (i + 2 >= text.size()) return false;
         int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
         if (hi < 0 || lo < 0) return false;
-        out += static_cast<char>(hi * 16 + lo);
+        bytes += static_cast<char>(hi * 16 + lo);
         i += 2;
     }
+    out = decodedText(bytes, firstKind);
     return true;
 }
 
@@ -79,7 +88,7 @@ void writeKey(std::ostream& out, const Key& key, const std::string& path) {
 }
 
 // The key a "[...]" line names, made when missing; null when unreadable.
-Key* keyOf(Tree& tree, std::string_view path) {
+Key* keyOf(Tree& tree, std::string_view path, bool firstKind) {
     size_t slash = path.find('\\');
     std::string_view root = path.substr(0, slash);
     Key* key = root == "HKEY_CURRENT_USER"    ? tree.currentUser.get()
@@ -88,8 +97,9 @@ Key* keyOf(Tree& tree, std::string_view path) {
                                               : nullptr;
     while (key && slash != std::string_view::npos) {
         size_t next = path.find('\\', slash + 1);
-        std::string name;
-        if (!unescape(path.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1), name) ||
+        std::u16string name;
+        if (!unescape(path.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1), firstKind,
+                      name) ||
             name.empty())
             return nullptr;
         Key* sub = findSubkey(*key, name);
@@ -104,27 +114,30 @@ Key* keyOf(Tree& tree, std::string_view path) {
 void load(Tree& tree, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line) || line != header) return;
+    if (!in || !std::getline(in, line) || (line != header && line != firstHeader)) return;
+    bool firstKind = line == firstHeader;
     Key* key = nullptr;
     while (std::getline(in, line)) {
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            key = keyOf(tree, std::string_view(line).substr(1, line.size() - 2));
+            key = keyOf(tree, std::string_view(line).substr(1, line.size() - 2), firstKind);
             continue;
         }
         auto close = line.find("\"=");
         auto colon = line.find(':', close == std::string::npos ? 0 : close);
         if (!key || line.empty() || line[0] != '"' || close == std::string::npos || colon == std::string::npos)
             continue;
-        std::string name;
+        std::u16string name;
         std::vector<unsigned char> data;
         std::string typeText = line.substr(close + 2, colon - close - 2);
         if (typeText.empty() || typeText.size() > 10 || typeText.find_first_not_of("0123456789") != std::string::npos)
             continue;
         unsigned long long type = std::stoull(typeText);
         if (type > 0xFFFFFFFFull) continue;
-        if (!unescape(std::string_view(line).substr(1, close - 1), name) ||
+        if (!unescape(std::string_view(line).substr(1, close - 1), firstKind, name) ||
             !hexBytes(std::string_view(line).substr(colon + 1), data))
             continue;
+        if (firstKind && isStringType(static_cast<std::uint32_t>(type)))
+            data = utf16Bytes(decodedText(std::string(data.begin(), data.end()), true));
         setValue(*key, name, static_cast<std::uint32_t>(type), std::move(data));
     }
 }

@@ -70,24 +70,18 @@ DWORD ExpandEnvironmentStringsA(const char* lpSrc, char* lpDst, DWORD nSize) {
     return ::ExpandEnvironmentStringsA(lpSrc, lpDst, nSize);
 }
 
-std::string toAnsi(std::u16string_view text) {
-    if (text.empty()) return {};
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    int length = static_cast<int>(text.size());
-    int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, ansi.data(), size, nullptr, nullptr);
-    return ansi;
+UINT GetACP() { return ::GetACP(); }
+
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideCharStr, int cchWideChar,
+                        char* lpMultiByteStr, int cbMultiByte) {
+    return ::WideCharToMultiByte(CodePage, dwFlags, reinterpret_cast<const wchar_t*>(lpWideCharStr), cchWideChar,
+                                 lpMultiByteStr, cbMultiByte, nullptr, nullptr);
 }
 
-std::u16string fromAnsi(std::string_view ansi) {
-    if (ansi.empty()) return {};
-    int length = static_cast<int>(ansi.size());
-    int size = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
-    std::u16string text(static_cast<size_t>(size > 0 ? size : 0), u'\0');
-    if (size > 0) ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(text.data()), size);
-    return text;
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
+                        char16_t* lpWideCharStr, int cchWideChar) {
+    return ::MultiByteToWideChar(CodePage, dwFlags, lpMultiByteStr, cbMultiByte,
+                                 reinterpret_cast<wchar_t*>(lpWideCharStr), cchWideChar);
 }
 
 std::u16string runningFileName() {

@@ -38,7 +38,7 @@ std::u16string decimal(std::int32_t n) {
 // so such names are refused as the platform refuses a bad parameter.
 std::optional<std::string> apiName(const std::u16string& text) {
     if (text.find(u'\0') != std::u16string::npos) return std::nullopt;
-    std::string ansi = toAnsi(text);
+    std::string ansi = toAnsi(text).value_or("");
     if (ansi.size() >= 32767) return std::nullopt;
     return ansi;
 }
@@ -140,7 +140,7 @@ Variant cRegistry::Value() {
         std::vector<char> buffer(size, '\0');
         DWORD length = size;
         RegQueryValueExA(key.handle, name->c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &length);
-        std::u16string text = fromAnsi(std::string_view(buffer.data(), size - 1));
+        std::u16string text = fromAnsi(std::string_view(buffer.data(), size - 1)).value_or(u"");
         if (type == REG_EXPAND_SZ) return expandEnvText(text);
         return text;
     }
@@ -177,7 +177,7 @@ void cRegistry::Value(const Variant& value) {
         // Expandable only when two percent signs enclose at least one character.
         auto first = text.find(u'%');
         bool expandable = first != std::u16string::npos && text.find(u'%', first + 2) != std::u16string::npos;
-        std::string ansi = toAnsi(text);
+        std::string ansi = toAnsi(text).value_or("");
         result = write(expandable ? REG_EXPAND_SZ : REG_SZ, reinterpret_cast<const BYTE*>(ansi.c_str()),
                        static_cast<DWORD>(ansi.size() + 1));
         break;
@@ -231,7 +231,8 @@ bool cRegistry::EnumerateValues(std::vector<std::u16string>& names, std::int32_t
         if (RegEnumValueA(key.handle, i, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         ++count;
-        names.push_back(fromAnsi(std::string_view(buffer.data(), std::min<size_t>(length, buffer.size()))));
+        names.push_back(
+            fromAnsi(std::string_view(buffer.data(), std::min<size_t>(length, buffer.size()))).value_or(u""));
     }
     return true;
 }
@@ -247,7 +248,7 @@ bool cRegistry::EnumerateSections(std::vector<std::u16string>& sections, std::in
             if (RegEnumKeyA(key.handle, i, buffer, sizeof buffer) != ERROR_SUCCESS) break;
             ++count;
             const char* end = std::find(buffer, buffer + sizeof buffer, '\0');
-            sections.push_back(fromAnsi(std::string_view(buffer, static_cast<size_t>(end - buffer))));
+            sections.push_back(fromAnsi(std::string_view(buffer, static_cast<size_t>(end - buffer))).value_or(u""));
         }
         return true;
     } catch (const std::exception& e) {
@@ -262,12 +263,12 @@ std::int32_t cRegistry::swapLongBytes(std::int32_t value) {
 }
 
 std::u16string cRegistry::expandEnvText(const std::u16string& text) {
-    std::string source = toAnsi(text);
+    std::string source = toAnsi(text).value_or("");
     DWORD size = ExpandEnvironmentStringsA(source.c_str(), nullptr, 0);
     if (size == 0) raise(host::errors::invalidCall, u"Invalid procedure call or argument");
     std::vector<char> buffer(size, '\0');
     ExpandEnvironmentStringsA(source.c_str(), buffer.data(), size);
-    return fromAnsi(std::string_view(buffer.data(), size - 1));
+    return fromAnsi(std::string_view(buffer.data(), size - 1)).value_or(u"");
 }
 
 } // namespace registry

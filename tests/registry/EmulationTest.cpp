@@ -1,9 +1,11 @@
 // What only the emulated registry does: keep its tree in a file between
-// runs. And the add-in reading its saved language through it.
+// runs, and take any ANSI code page. And the add-in reading its saved
+// language through it.
 #include "addin/Connect.h"
 #include "addin/Settings.h"
 #include "host/embedded/EmbeddedExcel.h"
 #include "platform/ui/Headless.h"
+#include "registry/RegistryApi.h"
 #include "registry/RegistryEmulation.h"
 #include "registry/cRegistry.h"
 
@@ -17,6 +19,15 @@
 namespace {
 
 const std::u16string settingsKey = u"software\\microsoft\\REG_NVLXTY";
+const std::int32_t currentUser = registry::api::HKEY_CURRENT_USER;
+
+registry::cRegistry regAt(const std::u16string& section, const std::u16string& value = u"") {
+    registry::cRegistry reg;
+    reg.ClassKey(currentUser);
+    reg.SectionKey(section);
+    reg.ValueKey(value);
+    return reg;
+}
 
 class EmulatedRegistry : public testing::Test {
 protected:
@@ -30,6 +41,7 @@ protected:
     void TearDown() override {
         registry::emulation::useBackingFile({});
         registry::emulation::reset();
+        registry::emulation::useAnsiCodePage(1252);
         std::filesystem::remove_all(folder_);
     }
     std::string fileText(const std::filesystem::path& file) {
@@ -54,7 +66,10 @@ TEST_F(EmulatedRegistry, KeepsSettingsInItsFileBetweenRuns) {
     odd.ValueKey(u"spaced \"name\"=%1\n");
     odd.ValueType(1);
     odd.Value(u"caf\u00e9");
+    // Names in UTF-8, strings in UTF-16LE.
     EXPECT_NE(fileText(file).find("\"lid\"=3:6891"), std::string::npos) << fileText(file);
+    EXPECT_NE(fileText(file).find("\"spaced%20%22name%22%3d%251%0a\"=1:630061006600e9000000"), std::string::npos)
+        << fileText(file);
 
     // The next run reads the file.
     registry::emulation::reset();
@@ -93,6 +108,35 @@ TEST_F(EmulatedRegistry, IgnoresWhatItCannotReadInItsFile) {
     }
     registry::emulation::useBackingFile(file);
     EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"");
+}
+
+TEST_F(EmulatedRegistry, ReadsFilesOfTheFirstKindInWindows1252) {
+    std::filesystem::create_directories(folder_);
+    auto file = folder_ / "registry";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Lexitally emulated registry 1\n"
+               "[HKEY_CURRENT_USER\\Software\\caf%e9]\n"
+               "\"%80\"=1:e98000\n"
+               "\"lid\"=3:699c\n";
+    }
+    registry::emulation::useBackingFile(file);
+    auto reg = regAt(u"Software\\caf\u00e9", u"\u20ac");
+    EXPECT_EQ(reg.Value(), registry::Variant{u"\u00e9\u20ac"});
+    EXPECT_EQ(addin::getRegSetting(u"lid", u"Software\\caf\u00e9"), u"En");
+}
+
+// As Windows documents it: UTF-8, among others, takes no conversion flags,
+// and a code page without a table converts nothing (as on Wine).
+TEST(EmulatedCodePages, RefuseFlagsWhereWindowsDoes) {
+    using namespace registry::api;
+    const char16_t text[] = u"\u00e9";
+    char out[4];
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_NO_BEST_FIT_CHARS, text, 1, out, 4), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text, 1, out, 4), 2);
+    EXPECT_EQ(WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text, 1, out, 4), 1);
+    EXPECT_EQ(out[0], '?');
+    EXPECT_EQ(WideCharToMultiByte(54936, 0, text, 1, out, 4), 0);
 }
 
 TEST(DefaultBackingFile, FollowsTheConfigurationFolder) {

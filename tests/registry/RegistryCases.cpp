@@ -90,7 +90,35 @@ const std::u16string testExtension = u"lxttest";
 
 const std::int32_t currentUser = HKEY_CURRENT_USER;
 
-std::u16string u16(const std::string& ansi) { return fromAnsi(ansi); }
+// Texts through the ANSI code page; a case whose text cannot be converted fails.
+std::u16string u16(const std::string& ansi) { return fromAnsi(ansi).value(); }
+std::string ansi(const std::u16string& text) { return toAnsi(text).value(); }
+
+// The cases run under the ANSI code pages 1252, 65001 (UTF-8) and 932
+// (Shift-JIS); what depends on it is chosen here. Bytes from iconv.
+template <class T> T byCodePage(T cp1252, T utf8, T cp932) {
+    switch (GetACP()) {
+    case 1252: return cp1252;
+    case CP_UTF8: return utf8;
+    case 932: return cp932;
+    default: throw std::runtime_error("no expectations for the code page " + std::to_string(GetACP()));
+    }
+}
+
+// A text beyond ASCII that the code page holds, and a letter beyond ASCII
+// for names whose size counts.
+struct Sample {
+    std::u16string text;
+    std::string bytes;
+    char16_t letter;
+    std::string letterBytes;
+};
+
+Sample sampleOfTheCodePage() {
+    return byCodePage(Sample{u"caf\u00e9 \u20ac", "caf\xE9 \x80", u'\u00e9', "\xE9"},
+                      Sample{u"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC", u'\u00e9', "\xC3\xA9"},
+                      Sample{u"\u8868\u30bd \uff71", "\x95\x5C\x83\x5C \xB1", u'\u3042', "\x82\xA0"});
+}
 
 // --- Direct use of the entry points, to set up and inspect what the class sees.
 
@@ -183,11 +211,11 @@ void deleteTree(HKEY parent, const std::string& name) {
 
 void deleteTree(std::int32_t root, const std::string& path) { deleteTree(predefinedKey(root), path); }
 
-void setEnvironment(const char* name, const char* value) {
+void setEnvironment(const std::string& name, const std::u16string& value) {
 #if defined(_WIN32)
-    _putenv_s(name, value);
+    _wputenv_s(std::wstring(name.begin(), name.end()).c_str(), reinterpret_cast<const wchar_t*>(value.c_str()));
 #else
-    setenv(name, value, 1);
+    setenv(name.c_str(), host::utf8(value).c_str(), 1);
 #endif
 }
 
@@ -407,8 +435,54 @@ void entryPointsStoreAndReturnSizesAsWindowsDoes(Checker& checker) {
     CHECK_EQ(longestData, DWORD{10});
 }
 
+void entryPointsCountBytesOfTheCodePage(Checker& checker) {
+    const Sample sample = sampleOfTheCodePage();
+    const auto bytes = static_cast<DWORD>(sample.bytes.size());
+    const auto units = static_cast<DWORD>(sample.text.size());
+    Key key;
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, 0x3F, &key.handle);
+    const auto* data = reinterpret_cast<const BYTE*>(sample.bytes.c_str());
+    CHECK_EQ(RegSetValueExA(key.handle, sample.bytes.c_str(), 0, REG_SZ, data, bytes + 1), ERROR_SUCCESS);
+    DWORD size = 0;
+    CHECK_EQ(RegQueryValueExA(key.handle, sample.bytes.c_str(), nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    CHECK_EQ(size, bytes + 1);
+
+    // Names go out into room counted in bytes...
+    std::vector<char> name(bytes + 1);
+    DWORD length = bytes;
+    CHECK_EQ(RegEnumValueA(key.handle, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    length = bytes + 1;
+    CHECK_EQ(RegEnumValueA(key.handle, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    CHECK_EQ(length, bytes);
+    CHECK_EQ(std::string(name.data(), length), sample.bytes);
+    Key sub;
+    RegCreateKeyExA(key.handle, sample.bytes.c_str(), 0, nullptr, 0, 0x3F, nullptr, &sub.handle, nullptr);
+    CHECK_EQ(RegEnumKeyA(key.handle, 0, name.data(), bytes), ERROR_MORE_DATA);
+    CHECK_EQ(RegEnumKeyA(key.handle, 0, name.data(), bytes + 1), ERROR_SUCCESS);
+    CHECK_EQ(std::string(name.data()), sample.bytes);
+
+    // ...but a key's description counts UTF-16 units and bytes, as stored.
+    DWORD longestSubkey = 0, longestName = 0, longestData = 0;
+    CHECK_EQ(RegQueryInfoKeyA(key.handle, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
+                              &longestName, &longestData, nullptr, nullptr),
+             ERROR_SUCCESS);
+    CHECK_EQ(longestSubkey, units);
+    CHECK_EQ(longestName, units);
+    CHECK_EQ(longestData, (units + 1) * 2);
+
+    // And a key path's limit of 260 is one of UTF-16 units.
+    const std::string prefix = std::string(testKey) + "\\";
+    Key opened;
+    const std::string atLimit = prefix + ansi(std::u16string(260 - prefix.size(), sample.letter));
+    const std::string overLimit = prefix + ansi(std::u16string(261 - prefix.size(), sample.letter));
+    CHECK_EQ(RegOpenKeyExA(predefinedKey(currentUser), atLimit.c_str(), 0, KEY_QUERY_VALUE, &opened.handle),
+             ERROR_FILE_NOT_FOUND);
+    CHECK_EQ(RegOpenKeyExA(predefinedKey(currentUser), overLimit.c_str(), 0, KEY_QUERY_VALUE, &opened.handle),
+             ERROR_MORE_DATA);
+}
+
 void environmentStringsExpandAsWindowsDoes(Checker& checker) {
-    setEnvironment("LXT_REG_TEST", "value");
+    setEnvironment("LXT_REG_TEST", u"value");
     struct Row {
         const char* text;
         const char* expanded;
@@ -437,7 +511,10 @@ void environmentStringsExpandAsWindowsDoes(Checker& checker) {
 // --- Reading
 
 void readsEachTypeAsStored(Checker& checker) {
-    setEnvironment("LXT_REG_TEST", "value");
+    setEnvironment("LXT_REG_TEST", u"value");
+    // Texts beyond ASCII, also where an expansion makes them longer.
+    const Sample sample = sampleOfTheCodePage();
+    setEnvironment("LXT_REG_TEXT", sample.text);
     struct Row {
         DWORD type;
         Bytes stored;
@@ -450,7 +527,11 @@ void readsEachTypeAsStored(Checker& checker) {
         {REG_MULTI_SZ, bytesOf(std::string_view("a\0bc\0\0", 6)), std::u16string(u"a\0bc\0", 5)},
         {REG_EXPAND_SZ, bytesOf(std::string_view("<%LXT_REG_TEST%>\0", 17)), u"<value>"},
         {REG_EXPAND_SZ, bytesOf(std::string_view("%lxt_reg_test%%NO_SUCH_VAR_LXT%\0", 32)), u"value%NO_SUCH_VAR_LXT%"},
-        {REG_SZ, bytesOf(std::string_view("caf\xE9 \x80\0", 7)), u"caf\u00e9 \u20ac"},
+        {REG_SZ, bytesOf(sample.bytes + '\0'), sample.text},
+        {REG_MULTI_SZ, bytesOf(sample.bytes + '\0' + sample.bytes + '\0' + '\0'),
+         sample.text + u'\0' + sample.text + u'\0'},
+        {REG_EXPAND_SZ, bytesOf(sample.bytes + " <%LXT_REG_TEXT%>" + '\0'), sample.text + u" <" + sample.text + u">"},
+        {REG_EXPAND_SZ, bytesOf(sample.bytes + "%NO_SUCH_VAR_LXT%" + '\0'), sample.text + u"%NO_SUCH_VAR_LXT%"},
         // n + 1 elements, the last one 0.
         {REG_BINARY, {1, 2, 3}, ByteArray{0, {1, 2, 3, 0}}},
         {REG_BINARY, {}, ByteArray{0, {0}}},
@@ -512,29 +593,42 @@ void zeroByteStringsRaiseInvalidArgument(Checker& checker) {
 }
 
 void namesIgnoreCase(Checker& checker) {
-    cRegistry reg = regAt(testSection + u"\\MixedCase\\\u00c4pfel", u"Lid");
+    struct Names {
+        std::u16string made, other;
+        std::string madeBytes;
+        // Case pairs beyond ASCII, the same letters in the other case, and
+        // a name that differs in one letter (in Shift-JIS only in the case
+        // of a trail byte).
+        std::u16string pairs, pairsOtherCase, notTheSame;
+    };
+    const Names n = byCodePage(
+        Names{u"\u00c4pfel", u"\u00e4PFEL", "\xC4pfel", u"\u0160\u0152\u017d\u0178", u"\u0161\u0153\u017e\u00ff",
+              u"S\u0152\u017d\u0178"},
+        Names{u"\u00c4pfel", u"\u00e4PFEL", "\xC3\x84pfel", u"\u0394\u0416\u0160\u0100", u"\u03b4\u0436\u0161\u0101",
+              u"\u0394\u0416S\u0100"},
+        Names{u"\uff21pfel", u"\uff41PFEL", "\x82\x60pfel", u"\uff21\u30a2", u"\uff41\u30a2", u"\uff21\u30c2"});
+    cRegistry reg = regAt(testSection + u"\\MixedCase\\" + n.made, u"Lid");
     reg.ValueType(1);
     reg.Value(u"first");
-    cRegistry other = regAt(testSection + u"\\mixedcase\\\u00e4PFEL", u"LID");
+    cRegistry other = regAt(testSection + u"\\mixedcase\\" + n.other, u"LID");
     CHECK(other.KeyExists());
     CHECK_EQ(other.Value(), Variant{u"first"});
     other.ValueType(1);
     other.Value(u"second");
     // One key and one value, under the names they were made with.
     CHECK_EQ(rawSubkeys(testKey), std::vector<std::u16string>{u"MixedCase"});
-    CHECK_EQ(rawValues(std::string(testKey) + "\\MixedCase\\\xC4pfel"), std::vector<std::u16string>{u"Lid"});
+    CHECK_EQ(rawValues(std::string(testKey) + "\\MixedCase\\" + n.madeBytes), std::vector<std::u16string>{u"Lid"});
     CHECK_EQ(reg.Value(), Variant{u"second"});
 
-    // Case pairs of the code page beyond Latin-1's letters.
-    regAt(testSection + u"\\\u0160\u0152\u017d\u0178").CreateKey();
-    CHECK(regAt(testSection + u"\\\u0161\u0153\u017e\u00ff").KeyExists());
-    CHECK(!regAt(testSection + u"\\S\u0152\u017d\u0178").KeyExists());
+    regAt(testSection + u"\\" + n.pairs).CreateKey();
+    CHECK(regAt(testSection + u"\\" + n.pairsOtherCase).KeyExists());
+    CHECK(!regAt(testSection + u"\\" + n.notTheSame).KeyExists());
 }
 
 // --- Writing
 
 void textWritesChooseTheStringType(Checker& checker) {
-    setEnvironment("LXT_REG_TEST", "value");
+    setEnvironment("LXT_REG_TEST", u"value");
     struct Row {
         std::int32_t valueType;
         Variant written;
@@ -592,7 +686,7 @@ void binaryWritesLeaveOutTheLastTwoElements(Checker& checker) {
         cRegistry reg = regAt(testSection, name);
         reg.ValueType(3);
         auto error = raised([&] { reg.Value(row.written); });
-        auto stored = rawGet(testKey, toAnsi(name));
+        auto stored = rawGet(testKey, ansi(name));
         if (row.stored) {
             CHECK(!error);
             CHECK_EQ(show(stored), show(raw(REG_BINARY, *row.stored)));
@@ -643,7 +737,7 @@ void integerWritesStoreANativeDword(Checker& checker) {
         reg.ValueType(row.valueType);
         auto error = raised([&] { reg.Value(row.written); });
         CHECK(!error);
-        auto stored = rawGet(testKey, toAnsi(name));
+        auto stored = rawGet(testKey, ansi(name));
         CHECK_EQ(show(stored), show(row.stored ? raw(REG_DWORD, *row.stored) : std::nullopt));
     }
     cRegistry reg = regAt(testSection, u"d2");
@@ -722,8 +816,11 @@ void errorsNameTheDeliverable(Checker& checker) {
 // --- Listing
 
 void valuesAndSubkeysAreListedInTheRegistrysOrder(Checker& checker) {
-    const std::u16string names[] = {u"b",  u"A",       u"_x",     u"Zed", u"a1",  u"[q",
-                                    u"~t", u"\u00e4z", u"\u20ac", u"aB",  u"ab0", u"c"};
+    // Two names beyond ASCII, in their UTF-16 order.
+    const auto [high, higher] = byCodePage(std::pair<std::u16string, std::u16string>{u"\u00e4z", u"\u20ac"},
+                                           std::pair<std::u16string, std::u16string>{u"\u00e4z", u"\u20ac"},
+                                           std::pair<std::u16string, std::u16string>{u"\u3042z", u"\uff71"});
+    const std::u16string names[] = {u"b", u"A", u"_x", u"Zed", u"a1", u"[q", u"~t", high, higher, u"aB", u"ab0", u"c"};
     for (const auto& name : names) {
         regAt(testSection + u"\\" + name).CreateKey();
         cRegistry reg = regAt(testSection, name);
@@ -737,8 +834,8 @@ void valuesAndSubkeysAreListedInTheRegistrysOrder(Checker& checker) {
 
     // Measured on Wine: both lists sorted without regard to case, by the
     // lower-cased characters.
-    const std::vector<std::u16string> order = {u"[q", u"_x", u"A",   u"a1", u"aB",      u"ab0",
-                                               u"b",  u"c",  u"Zed", u"~t", u"\u00e4z", u"\u20ac"};
+    const std::vector<std::u16string> order = {u"[q", u"_x", u"A",   u"a1", u"aB", u"ab0",
+                                               u"b",  u"c",  u"Zed", u"~t", high,  higher};
     std::vector<std::u16string> listed{u"stale"};
     std::int32_t count = -1;
     CHECK(reg.EnumerateSections(listed, count));
@@ -791,16 +888,75 @@ void sectionListingStopsAtANameTooLong(Checker& checker) {
     CHECK_EQ(listed, (std::vector<std::u16string>{u"a", std::u16string(254, u'b')}));
 }
 
+// The longest value name is given in UTF-16 units; in a code page of
+// several bytes a character, names take more room than that.
+void valueNamesOfMoreBytesThanCharactersAreListed(Checker& checker) {
+    const Sample sample = sampleOfTheCodePage();
+    const std::vector<std::u16string> names = {u"b", sample.letter + std::u16string(u"z"),
+                                               std::u16string(2, sample.letter)};
+    for (const auto& name : names) {
+        cRegistry reg = regAt(testSection, name);
+        reg.ValueType(1);
+        reg.Value(u"v");
+    }
+    std::vector<std::u16string> listed;
+    std::int32_t count = 0;
+    CHECK(regAt(testSection).EnumerateValues(listed, count));
+    CHECK_EQ(count, 3);
+    CHECK_EQ(listed, names);
+}
+
+// Subkey names go into 255 bytes of the code page with their terminator.
+void sectionListingStopsAtANameOfTooManyBytes(Checker& checker) {
+    const Sample sample = sampleOfTheCodePage();
+    const size_t fits = 254 / sample.letterBytes.size();
+    const std::vector<std::u16string> names = {u"a", std::u16string(fits, sample.letter),
+                                               std::u16string(fits + 1, sample.letter)};
+    // Made beside the test key, as they may be too long for a key path.
+    Key key;
+    RegOpenKeyExA(predefinedKey(currentUser), testKey, 0, 0x3F, &key.handle);
+    for (const auto& name : names) {
+        Key sub;
+        CHECK_EQ(RegCreateKeyExA(key.handle, ansi(name).c_str(), 0, nullptr, 0, 0x3F, nullptr, &sub.handle, nullptr),
+                 ERROR_SUCCESS);
+    }
+    std::vector<std::u16string> listed;
+    std::int32_t count = 0;
+    CHECK(regAt(testSection).EnumerateSections(listed, count));
+    CHECK_EQ(count, 2);
+    CHECK_EQ(listed, (std::vector<std::u16string>{names[0], names[1]}));
+}
+
 // --- Bad input
 
 void textsPassThroughTheAnsiCodePage(Checker& checker) {
-    cRegistry reg = regAt(testSection + u"\\\u4e2d\u00e9", u"\u0100");
+    struct Texts {
+        std::u16string subkey, value, data;
+        // What the "A" calls show of them.
+        std::string subkeyBytes, valueBytes, dataBytes;
+        std::u16string subkeyListed, dataRead;
+    };
+    // Characters the code page lacks become "?", or U+FFFD in UTF-8 (only a
+    // lone surrogate there). Shift-JIS's trail bytes 0x5C split no key path.
+    const std::u16string loneSurrogate(1, char16_t{0xD800});
+    const std::u16string data = u"caf\u00e9 \u20ac \u0100 \U0001F600 " + loneSurrogate;
+    const Texts t =
+        byCodePage(Texts{u"\u4e2d\u00e9", u"\u0100", data, "?\xE9", "?", "caf\xE9 \x80 ? ?? ?", u"?\u00e9",
+                         u"caf\u00e9 \u20ac ? ?? ?"},
+                   Texts{u"\u4e2d\u00e9", u"\u0100", data, "\xE4\xB8\xAD\xC3\xA9", "\xC4\x80",
+                         "caf\xC3\xA9 \xE2\x82\xAC \xC4\x80 \xF0\x9F\x98\x80 \xEF\xBF\xBD", u"\u4e2d\u00e9",
+                         u"caf\u00e9 \u20ac \u0100 \U0001F600 \ufffd"},
+                   Texts{u"\u8868\u30bd\u00e9", u"\u3042", u"caf\u00e9 \uff71 \u4e2d \U0001F600 " + loneSurrogate,
+                         "\x95\x5C\x83\x5C?", "\x82\xA0", "caf? \xB1 \x92\x86 ?? ?", u"\u8868\u30bd?",
+                         u"caf? \uff71 \u4e2d ?? ?"});
+    cRegistry reg = regAt(testSection + u"\\" + t.subkey, t.value);
     reg.ValueType(1);
-    reg.Value(u"caf\u00e9 \u20ac \u0100 \U0001F600");
-    CHECK_EQ(rawSubkeys(testKey), std::vector<std::u16string>{u"?\u00e9"});
-    CHECK_EQ(show(rawGet(std::string(testKey) + "\\?\xE9", "?")),
-             show(raw(REG_SZ, std::string_view("caf\xE9 \x80 ? ??", 12))));
-    CHECK_EQ(reg.Value(), Variant{u"caf\u00e9 \u20ac ? ??"});
+    reg.Value(t.data);
+    CHECK_EQ(rawSubkeys(testKey), std::vector<std::u16string>{t.subkeyListed});
+    CHECK_EQ(show(rawGet(std::string(testKey) + "\\" + t.subkeyBytes, t.valueBytes)),
+             show(raw(REG_SZ, t.dataBytes + '\0')));
+    CHECK_EQ(reg.Value(), Variant{t.dataRead});
+    CHECK_EQ(rawValues(testKey), none);
 }
 
 void overlongKeyPathsFailAndWriteNothing(Checker& checker) {
@@ -861,15 +1017,20 @@ void settingsAreStoredAsOctalDigits(Checker& checker) {
         Bytes stored;
         std::u16string readBack;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {u"En", {0x69, 0x9C}, u"En"},
         {u"", {}, u""},
         {u"Fr", {106, 162}, u"Fr"},
-        {u"\u00ad", {255}, u"\u00ad"}, // code 173, the highest that fits
-        {u"\u20ac", {200}, u"\u20ac"}, // code 128 in the ANSI code page
-        {u"\u4e2d", {77}, u"?"},       // not in the code page
+        {u"\x7f", {177}, u"\x7f"},
         {std::u16string(u"a\0b", 3), {141, 0, 142}, u"ab"},
     };
+    // Codes of one byte beyond ASCII, 173 the highest that fits; characters
+    // the code page lacks are stored as "?". In UTF-8 only ASCII takes one byte.
+    const std::vector<Row> beyondAscii = byCodePage(
+        std::vector<Row>{{u"\u00ad", {255}, u"\u00ad"}, {u"\u20ac", {200}, u"\u20ac"}, {u"\u4e2d", {77}, u"?"}},
+        std::vector<Row>{},
+        std::vector<Row>{{u"\uff6d", {255}, u"\uff6d"}, {u"\uff61", {241}, u"\uff61"}, {u"\u00e9", {77}, u"?"}});
+    rows.insert(rows.end(), beyondAscii.begin(), beyondAscii.end());
     for (const Row& row : rows) {
         addin::saveRegSetting(row.text, u"lid", testSection + u"\\settings");
         CHECK_EQ(show(rawGet(std::string(testKey) + "\\settings", "lid")), show(raw(REG_BINARY, row.stored)));
@@ -884,7 +1045,11 @@ void settingsAreStoredAsOctalDigits(Checker& checker) {
 
 void unencodableSettingsWriteNothing(Checker& checker) {
     addin::saveRegSetting(u"Fr", u"lid", testSection);
-    const std::u16string texts[] = {u"\u00ae", u"E\u00ffn", std::u16string(32768, u'a')};
+    // Code 174, or characters of more bytes, in the ANSI code page.
+    std::vector<std::u16string> texts = byCodePage(std::vector<std::u16string>{u"\u00ae", u"E\u00ffn"},
+                                                   std::vector<std::u16string>{u"\u00e9", u"E\u4e2dn"},
+                                                   std::vector<std::u16string>{u"\uff6e", u"E\u3042n"});
+    texts.push_back(std::u16string(32768, u'a'));
     for (const auto& text : texts) {
         auto error = raised([&] { addin::saveRegSetting(text, u"lid", testSection); });
         CHECK(error && error->number == host::errors::overflow);
@@ -997,6 +1162,7 @@ const std::vector<Case>& registryCases() {
     static const std::vector<Case> cases = {
         {"EntryPoints", "ReturnWindowsCodes", entryPointsReturnWindowsCodes},
         {"EntryPoints", "StoreAndReturnSizesAsWindowsDoes", entryPointsStoreAndReturnSizesAsWindowsDoes},
+        {"EntryPoints", "CountBytesOfTheCodePage", entryPointsCountBytesOfTheCodePage},
         {"EntryPoints", "ExpandEnvironmentStringsAsWindowsDoes", environmentStringsExpandAsWindowsDoes},
         {"Reading", "EachTypeAsStored", readsEachTypeAsStored},
         {"Reading", "MissingValuesGiveTheDefault", missingValuesGiveTheDefault},
@@ -1012,6 +1178,8 @@ const std::vector<Case>& registryCases() {
         {"Listing", "InTheRegistrysOrder", valuesAndSubkeysAreListedInTheRegistrysOrder},
         {"Listing", "AMissingKeyGivesNothing", listingAMissingKeyGivesNothing},
         {"Listing", "SectionsStopAtANameTooLong", sectionListingStopsAtANameTooLong},
+        {"Listing", "ValueNamesOfMoreBytesThanCharacters", valueNamesOfMoreBytesThanCharactersAreListed},
+        {"Listing", "SectionsStopAtANameOfTooManyBytes", sectionListingStopsAtANameOfTooManyBytes},
         {"BadInput", "TextsPassThroughTheAnsiCodePage", textsPassThroughTheAnsiCodePage},
         {"BadInput", "OverlongKeyPathsFailAndWriteNothing", overlongKeyPathsFailAndWriteNothing},
         {"BadInput", "OverlongValueNamesFailAndWriteNothing", overlongValueNamesFailAndWriteNothing},
