@@ -4,16 +4,19 @@
 #include "registry/RegistryApi.h"
 #include "registry/cRegistry.h"
 
+#include <optional>
+
 namespace addin {
 
 namespace {
 
-// The character's code in the ANSI code page; a double-byte character
-// gives its two bytes as one number.
-int ansiCode(char16_t c) {
-    std::string ansi = registry::api::toAnsi(std::u16string_view(&c, 1)).value_or("");
+// The character's code in the ANSI code page; a character of several bytes
+// gives them as one number. Nothing when the code page cannot convert it.
+std::optional<int> ansiCode(char16_t c) {
+    auto ansi = registry::api::toAnsi(std::u16string_view(&c, 1));
+    if (!ansi) return std::nullopt;
     int code = 0;
-    for (unsigned char b : ansi)
+    for (unsigned char b : *ansi)
         code = code * 256 + b;
     return code;
 }
@@ -36,7 +39,9 @@ void saveRegSetting(const std::u16string& text, const std::u16string& valueName,
     // Two spare elements at the end: the registry class leaves two out.
     registry::ByteArray bytes{0, std::vector<std::uint8_t>(text.size() + 2, 0)};
     for (size_t i = 0; i < text.size(); ++i) {
-        int byte = encode(ansiCode(text[i]));
+        // A character the code page cannot convert is as unstorable as one of too high a code.
+        auto code = ansiCode(text[i]);
+        int byte = code ? encode(*code) : 256;
         if (byte > 255) host::raise(host::errors::overflow);
         bytes.elements[i] = static_cast<std::uint8_t>(byte);
     }

@@ -14,12 +14,15 @@ bool refusesConversionFlags(UINT codePage) {
 std::optional<std::string> toAnsi(std::u16string_view text) {
     if (text.empty()) return std::string();
     if (text.size() > INT_MAX) return std::nullopt;
+    // The flag would make every conversion fail in a code page that takes
+    // none, such as UTF-8 ("Use Unicode UTF-8 for worldwide language support").
     UINT codePage = GetACP();
-    DWORD flags = WC_NO_BEST_FIT_CHARS;
+    DWORD flags = refusesConversionFlags(codePage) ? 0 : WC_NO_BEST_FIT_CHARS;
     int length = static_cast<int>(text.size());
     int size = WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0);
-    std::string ansi(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) WideCharToMultiByte(codePage, flags, text.data(), length, ansi.data(), size);
+    if (size <= 0) return std::nullopt;
+    std::string ansi(static_cast<size_t>(size), '\0');
+    if (WideCharToMultiByte(codePage, flags, text.data(), length, ansi.data(), size) != size) return std::nullopt;
     return ansi;
 }
 

@@ -33,15 +33,21 @@ std::u16string decimal(std::int32_t n) {
 }
 
 // A key path or value name as the "A" calls take it. A name holding a NUL
-// would reach the registry cut short, and one too long for Windows to count
-// would have its length wrapped; either would act on another key or value,
-// so such names are refused as the platform refuses a bad parameter.
+// would reach the registry cut short, one the code page cannot convert at
+// all would reach it empty (the root key, or its default value), and one too
+// long for the platform's 16-bit count of its bytes would be cut or wrapped;
+// each would act on another key or value, so such names are refused as the
+// platform refuses a bad parameter.
 std::optional<std::string> apiName(const std::u16string& text) {
     if (text.find(u'\0') != std::u16string::npos) return std::nullopt;
-    std::string ansi = toAnsi(text).value_or("");
-    if (ansi.size() >= 32767) return std::nullopt;
+    auto ansi = toAnsi(text);
+    if (!ansi || ansi->size() >= 0xFFFF) return std::nullopt;
     return ansi;
 }
+
+// The most bytes one UTF-16 unit takes in an ANSI code page: three in UTF-8,
+// two in the double-byte ones.
+constexpr DWORD mostBytesPerUnit = 3;
 
 // A key this object opened; closed when the member returns or raises.
 struct OpenedKey {
@@ -140,9 +146,11 @@ Variant cRegistry::Value() {
         std::vector<char> buffer(size, '\0');
         DWORD length = size;
         RegQueryValueExA(key.handle, name->c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &length);
-        std::u16string text = fromAnsi(std::string_view(buffer.data(), size - 1)).value_or(u"");
-        if (type == REG_EXPAND_SZ) return expandEnvText(text);
-        return text;
+        // A text the code page cannot convert back cannot be read.
+        auto text = fromAnsi(std::string_view(buffer.data(), size - 1));
+        if (text && type == REG_EXPAND_SZ) text = expandEnvText(*text);
+        if (!text) return default_;
+        return *text;
     }
     case REG_DWORD:
     case REG_DWORD_BIG_ENDIAN: {
@@ -177,9 +185,11 @@ void cRegistry::Value(const Variant& value) {
         // Expandable only when two percent signs enclose at least one character.
         auto first = text.find(u'%');
         bool expandable = first != std::u16string::npos && text.find(u'%', first + 2) != std::u16string::npos;
-        std::string ansi = toAnsi(text).value_or("");
-        result = write(expandable ? REG_EXPAND_SZ : REG_SZ, reinterpret_cast<const BYTE*>(ansi.c_str()),
-                       static_cast<DWORD>(ansi.size() + 1));
+        // A text the code page cannot convert is not written as an empty one.
+        auto ansi = toAnsi(text);
+        result = ansi ? write(expandable ? REG_EXPAND_SZ : REG_SZ, reinterpret_cast<const BYTE*>(ansi->c_str()),
+                              static_cast<DWORD>(ansi->size() + 1))
+                      : ERROR_INVALID_PARAMETER;
         break;
     }
     case static_cast<std::int32_t>(REG_BINARY): {
@@ -225,14 +235,18 @@ bool cRegistry::EnumerateValues(std::vector<std::u16string>& names, std::int32_t
     if (RegQueryInfoKeyA(key.handle, noClass, &classLength, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
                          nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return true;
+    // The longest name comes counted in UTF-16 units, the room for a name in
+    // bytes of the code page: room for the most bytes those units can take.
+    const DWORD room = longestName * mostBytesPerUnit + 1;
     for (DWORD i = 0;; ++i) {
-        std::vector<char> buffer(static_cast<size_t>(longestName) + 1, '\0');
-        DWORD length = longestName + 1;
+        std::vector<char> buffer(room, '\0');
+        DWORD length = room;
         if (RegEnumValueA(key.handle, i, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
+        auto name = fromAnsi(std::string_view(buffer.data(), std::min<size_t>(length, buffer.size())));
+        if (!name) break;
         ++count;
-        names.push_back(
-            fromAnsi(std::string_view(buffer.data(), std::min<size_t>(length, buffer.size()))).value_or(u""));
+        names.push_back(*name);
     }
     return true;
 }
@@ -246,9 +260,11 @@ bool cRegistry::EnumerateSections(std::vector<std::u16string>& sections, std::in
         for (DWORD i = 0;; ++i) {
             char buffer[255] = {};
             if (RegEnumKeyA(key.handle, i, buffer, sizeof buffer) != ERROR_SUCCESS) break;
-            ++count;
             const char* end = std::find(buffer, buffer + sizeof buffer, '\0');
-            sections.push_back(fromAnsi(std::string_view(buffer, static_cast<size_t>(end - buffer))).value_or(u""));
+            auto name = fromAnsi(std::string_view(buffer, static_cast<size_t>(end - buffer)));
+            if (!name) break;
+            ++count;
+            sections.push_back(*name);
         }
         return true;
     } catch (const std::exception& e) {
@@ -262,13 +278,18 @@ std::int32_t cRegistry::swapLongBytes(std::int32_t value) {
     return static_cast<std::int32_t>(u);
 }
 
-std::u16string cRegistry::expandEnvText(const std::u16string& text) {
-    std::string source = toAnsi(text).value_or("");
-    DWORD size = ExpandEnvironmentStringsA(source.c_str(), nullptr, 0);
+std::optional<std::u16string> cRegistry::expandEnvText(const std::u16string& text) {
+    auto source = toAnsi(text);
+    if (!source) return std::nullopt;
+    DWORD size = ExpandEnvironmentStringsA(source->c_str(), nullptr, 0);
     if (size == 0) raise(host::errors::invalidCall, u"Invalid procedure call or argument");
-    std::vector<char> buffer(size, '\0');
-    ExpandEnvironmentStringsA(source.c_str(), buffer.data(), size);
-    return fromAnsi(std::string_view(buffer.data(), size - 1)).value_or(u"");
+    // The size comes counted in UTF-16 units (so Wine counts, even in this
+    // "A" call), which may take more bytes of the code page: room for the
+    // most they can take, and the text ends at its terminator.
+    std::vector<char> buffer(static_cast<size_t>(size) * mostBytesPerUnit, '\0');
+    ExpandEnvironmentStringsA(source->c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    auto end = std::find(buffer.begin(), buffer.end(), '\0');
+    return fromAnsi(std::string_view(buffer.data(), static_cast<size_t>(end - buffer.begin())));
 }
 
 } // namespace registry

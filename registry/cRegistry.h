@@ -8,6 +8,7 @@
 #include "registry/Variant.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ public:
 private:
     void writeClassValue(const std::u16string& text);
     static std::int32_t swapLongBytes(std::int32_t value);
-    static std::u16string expandEnvText(const std::u16string& text);
+    // Nothing when the code page cannot convert the text.
+    static std::optional<std::u16string> expandEnvText(const std::u16string& text);
 
     [[noreturn]] static void raise(int number, const std::u16string& description);
     std::u16string failedWriteMessage() const;

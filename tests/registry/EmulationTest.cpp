@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -27,6 +28,16 @@ registry::cRegistry regAt(const std::u16string& section, const std::u16string& v
     reg.SectionKey(section);
     reg.ValueKey(value);
     return reg;
+}
+
+// The number and description of the error a call raises.
+std::pair<int, std::string> raised(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const host::HostError& e) {
+        return {e.number(), e.what()};
+    }
+    return {0, "nothing raised"};
 }
 
 class EmulatedRegistry : public testing::Test {
@@ -121,9 +132,24 @@ TEST_F(EmulatedRegistry, ReadsFilesOfTheFirstKindInWindows1252) {
                "\"lid\"=3:699c\n";
     }
     registry::emulation::useBackingFile(file);
+    registry::emulation::useAnsiCodePage(65001);
     auto reg = regAt(u"Software\\caf\u00e9", u"\u20ac");
     EXPECT_EQ(reg.Value(), registry::Variant{u"\u00e9\u20ac"});
     EXPECT_EQ(addin::getRegSetting(u"lid", u"Software\\caf\u00e9"), u"En");
+}
+
+// The registry keeps UTF-16, as Windows does: what one code page stored,
+// another reads, as far as it holds the characters.
+TEST_F(EmulatedRegistry, KeepsNamesAcrossCodePages) {
+    registry::emulation::useAnsiCodePage(932);
+    auto made = regAt(u"Software\\LexitallyTest\\\u8868", u"\u3042");
+    made.ValueType(1);
+    made.Value(u"\u4e2d");
+    registry::emulation::useAnsiCodePage(65001);
+    auto read = regAt(u"Software\\LexitallyTest\\\u8868", u"\u3042");
+    EXPECT_EQ(read.Value(), registry::Variant{u"\u4e2d"});
+    registry::emulation::useAnsiCodePage(1252);
+    EXPECT_FALSE(read.KeyExists()) << "the name reaches the registry as \"?\"";
 }
 
 // As Windows documents it: UTF-8, among others, takes no conversion flags,
@@ -137,6 +163,45 @@ TEST(EmulatedCodePages, RefuseFlagsWhereWindowsDoes) {
     EXPECT_EQ(WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text, 1, out, 4), 1);
     EXPECT_EQ(out[0], '?');
     EXPECT_EQ(WideCharToMultiByte(54936, 0, text, 1, out, 4), 0);
+}
+
+// Names the code page cannot convert at all are refused, as the class
+// refuses other names the platform would take wrongly: empty, they would
+// name the root key and its default value.
+TEST_F(EmulatedRegistry, RefusesNamesTheCodePageCannotConvert) {
+    registry::emulation::useAnsiCodePage(54936);
+    const std::u16string section = u"Software\\LexitallyTest";
+    auto reg = regAt(section, u"lid");
+    EXPECT_FALSE(reg.KeyExists());
+    reg.Default(u"d");
+    EXPECT_EQ(reg.Value(), registry::Variant{u"d"});
+    reg.ValueType(1);
+    const std::string location = "'-2147483647',Section: 'Software\\LexitallyTest";
+    EXPECT_EQ(raised([&] { reg.CreateKey(); }),
+              std::make_pair(26001, std::string("Failed to create registry Key: 'Software\\LexitallyTest")));
+    EXPECT_EQ(raised([&] { reg.Value(u"x"); }),
+              std::make_pair(26001, "Failed to set registry value Key: " + location + "',Key: 'lid' to value: ''"));
+    EXPECT_EQ(raised([&] { reg.DeleteKey(); }), std::make_pair(26001, "Failed to delete registry Key: " + location));
+    EXPECT_EQ(raised([&] { reg.DeleteValue(); }),
+              std::make_pair(26001, "Failed to open key " + location + "' for delete access"));
+    std::vector<std::u16string> names;
+    std::int32_t count = 9;
+    EXPECT_TRUE(reg.EnumerateValues(names, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(reg.EnumerateSections(names, count));
+    EXPECT_EQ(count, 0);
+    // The root's default value has an empty name, but its text needs converting.
+    auto root = regAt(u"");
+    root.ValueType(1);
+    EXPECT_EQ(raised([&] { root.Value(u"x"); }).first, registry::errSetValue);
+    EXPECT_EQ(raised([&] { addin::saveRegSetting(u"En", u"lid", section); }).first, host::errors::overflow);
+    EXPECT_EQ(addin::getRegSetting(u"lid", section), u"");
+
+    registry::emulation::useAnsiCodePage(1252);
+    EXPECT_TRUE(root.EnumerateValues(names, count));
+    EXPECT_EQ(count, 0) << "nothing was written to the root";
+    EXPECT_TRUE(root.EnumerateSections(names, count));
+    EXPECT_EQ(count, 0);
 }
 
 TEST(DefaultBackingFile, FollowsTheConfigurationFolder) {

@@ -14,7 +14,7 @@ struct Run {
 
 std::vector<Run> runs() {
     std::vector<Run> all;
-    for (unsigned codePage : {1252u})
+    for (unsigned codePage : {1252u, 65001u, 932u})
         for (const auto& c : registry_cases::registryCases())
             all.push_back({c, codePage});
     return all;
