@@ -120,28 +120,39 @@ std::string encode932(std::u16string_view text) {
 
 unsigned resolved(api::UINT codePage) { return codePage == api::CP_ACP ? currentCodePage.load() : codePage; }
 
+struct Table {
+    unsigned codePage;
+    std::u16string (*decode)(std::string_view);
+    std::string (*encode)(std::u16string_view);
+};
+constexpr Table tables[] = {
+    {1252, decode1252, encode1252},
+    {api::CP_UTF8, host::utf16, host::utf8},
+    {932, decode932, encode932},
+};
+
+const Table* tableOf(unsigned codePage) {
+    for (const auto& table : tables)
+        if (table.codePage == codePage) return &table;
+    return nullptr;
+}
+
 } // namespace
 
 void useAnsiCodePage(unsigned codePage) { currentCodePage = codePage; }
 
 std::optional<std::u16string> decode(unsigned codePage, std::string_view ansi) {
     if (ansi.empty()) return std::u16string();
-    switch (codePage) {
-    case 1252: return decode1252(ansi);
-    case api::CP_UTF8: return host::utf16(ansi);
-    case 932: return decode932(ansi);
-    default: return std::nullopt;
-    }
+    const Table* table = tableOf(codePage);
+    if (!table) return std::nullopt;
+    return table->decode(ansi);
 }
 
 std::optional<std::string> encode(unsigned codePage, std::u16string_view text) {
     if (text.empty()) return std::string();
-    switch (codePage) {
-    case 1252: return encode1252(text);
-    case api::CP_UTF8: return host::utf8(text);
-    case 932: return encode932(text);
-    default: return std::nullopt;
-    }
+    const Table* table = tableOf(codePage);
+    if (!table) return std::nullopt;
+    return table->encode(text);
 }
 
 } // namespace registry::emulation

@@ -55,6 +55,16 @@ protected:
         registry::emulation::useAnsiCodePage(1252);
         std::filesystem::remove_all(folder_);
     }
+    // Makes the emulation read its tree from a file of this text.
+    void useFileOf(const std::string& text) {
+        std::filesystem::create_directories(folder_);
+        auto file = folder_ / "registry";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << text;
+        }
+        registry::emulation::useBackingFile(file);
+    }
     std::string fileText(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
@@ -94,44 +104,28 @@ TEST_F(EmulatedRegistry, KeepsSettingsInItsFileBetweenRuns) {
 }
 
 TEST_F(EmulatedRegistry, IgnoresWhatItCannotReadInItsFile) {
-    std::filesystem::create_directories(folder_);
-    auto file = folder_ / "registry";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "Lexitally emulated registry 1\n"
-               "\"orphan\"=1:6100\n"
-               "[HKEY_NOWHERE\\x]\n"
-               "\"lost\"=1:6100\n"
-               "[HKEY_CURRENT_USER\\software\\microsoft\\REG_NVLXTY]\n"
-               "\"lid\"=3:xyz\n"
-               "\"lid\"=99999999999:699c\n"
-               "\"bad%zz\"=3:00\n"
-               "no line at all\n"
-               "\"lid\"=3:699c\n";
-    }
-    registry::emulation::useBackingFile(file);
+    useFileOf("Lexitally emulated registry 1\n"
+              "\"orphan\"=1:6100\n"
+              "[HKEY_NOWHERE\\x]\n"
+              "\"lost\"=1:6100\n"
+              "[HKEY_CURRENT_USER\\software\\microsoft\\REG_NVLXTY]\n"
+              "\"lid\"=3:xyz\n"
+              "\"lid\"=99999999999:699c\n"
+              "\"bad%zz\"=3:00\n"
+              "no line at all\n"
+              "\"lid\"=3:699c\n");
     EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"En");
 
     // A file of another kind is not read at all.
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "[HKEY_CURRENT_USER\\software\\microsoft\\REG_NVLXTY]\n\"lid\"=3:699c\n";
-    }
-    registry::emulation::useBackingFile(file);
+    useFileOf("[HKEY_CURRENT_USER\\software\\microsoft\\REG_NVLXTY]\n\"lid\"=3:699c\n");
     EXPECT_EQ(addin::getRegSetting(u"lid", settingsKey), u"");
 }
 
 TEST_F(EmulatedRegistry, ReadsFilesOfTheFirstKindInWindows1252) {
-    std::filesystem::create_directories(folder_);
-    auto file = folder_ / "registry";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "Lexitally emulated registry 1\n"
-               "[HKEY_CURRENT_USER\\Software\\caf%e9]\n"
-               "\"%80\"=1:e98000\n"
-               "\"lid\"=3:699c\n";
-    }
-    registry::emulation::useBackingFile(file);
+    useFileOf("Lexitally emulated registry 1\n"
+              "[HKEY_CURRENT_USER\\Software\\caf%e9]\n"
+              "\"%80\"=1:e98000\n"
+              "\"lid\"=3:699c\n");
     registry::emulation::useAnsiCodePage(65001);
     auto reg = regAt(u"Software\\caf\u00e9", u"\u20ac");
     EXPECT_EQ(reg.Value(), registry::Variant{u"\u00e9\u20ac"});
