@@ -7,6 +7,7 @@
 
 #include "com/LXT2.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -68,6 +69,86 @@ HKEY typeLibRoot(const std::wstring& libKey) {
     return nullptr;
 }
 
+// Office's interfaces, whose registration belongs to Office: ours must
+// neither write nor remove it.
+const IID officeInterfaces[] = {IID_IDTExtensibility2, IID_IRibbonExtensibility, IID_IRibbonUI, IID_IRibbonControl};
+
+// Every value below a key, with the path from the key, as one list of lines:
+// two snapshots compare equal when nothing in the tree changed.
+void collectTree(HKEY key, const std::wstring& prefix, std::vector<std::wstring>& lines) {
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        BYTE data[1024];
+        DWORD nameLength = 256, size = sizeof(data), type = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+        std::wstring line = prefix + L"|" + name + L"|" + std::to_wstring(type) + L"|";
+        for (DWORD b = 0; b < size; ++b)
+            line += std::to_wstring(data[b]) + L",";
+        lines.push_back(line);
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        unique_hkey child;
+        lines.push_back(prefix + L"\\" + name);
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, child.put()) == ERROR_SUCCESS)
+            collectTree(child.get(), prefix + L"\\" + name, lines);
+    }
+}
+
+// The Interface keys of Office's ids in both roots; an absent key is an
+// empty list.
+std::vector<std::wstring> officeInterfaceKeys() {
+    std::vector<std::wstring> lines;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (const IID& iid : officeInterfaces) {
+            std::wstring path = classes + L"Interface\\" + guidText(iid);
+            std::wstring name = (root == HKEY_CURRENT_USER ? L"HKCU\\" : L"HKLM\\") + path;
+            lines.push_back(name);
+            unique_hkey key;
+            if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
+                collectTree(key.get(), name, lines);
+        }
+    }
+    return lines;
+}
+
+// What Office's own setup would have written, in both roots (Wine registers
+// per-user type libraries machine-wide).
+void writeForeignInterfaceKeys() {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (const IID& iid : officeInterfaces) {
+            std::wstring path = classes + L"Interface\\" + guidText(iid);
+            unique_hkey key, typeLib, proxy;
+            RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+            RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Foreign"), 16);
+            RegCreateKeyExW(key.get(), L"TypeLib", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, typeLib.put(), nullptr);
+            const wchar_t* libid = L"{0F0F0F0F-1111-2222-3333-444455556666}";
+            RegSetValueExW(typeLib.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(libid),
+                           static_cast<DWORD>((wcslen(libid) + 1) * sizeof(wchar_t)));
+            RegSetValueExW(typeLib.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"9.9"), 8);
+            RegCreateKeyExW(key.get(), L"ProxyStubClsid32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, proxy.put(),
+                            nullptr);
+        }
+    }
+}
+
+void checkOfficeKeysUntouched(const std::vector<std::wstring>& before, const wchar_t* when) {
+    auto now = officeInterfaceKeys();
+    CHECK_ROW(now == before, when);
+    for (const auto& line : now)
+        if (std::find(before.begin(), before.end(), line) == before.end()) std::printf("  new: %ls\n", line.c_str());
+    for (const auto& line : before)
+        if (std::find(now.begin(), now.end(), line) == now.end()) std::printf("  gone: %ls\n", line.c_str());
+}
+
+void removeForeignInterfaceKeys() {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (const IID& iid : officeInterfaces)
+            RegDeleteTreeW(root, (classes + L"Interface\\" + guidText(iid)).c_str());
+}
+
 void checkRegistered(const Server& server) {
     struct TextValue {
         std::wstring key;
@@ -107,8 +188,10 @@ void checkRegistered(const Server& server) {
               std::optional<std::wstring>(L"Powerful Excel Add-In to Count Words."));
         const wchar_t* platform = sizeof(void*) == 8 ? L"\\1.0\\0\\win64" : L"\\1.0\\0\\win32";
         CHECK(samePath(readText(libRoot, classes + libKey + platform, nullptr), server.path));
-        const std::wstring itfKey = classes + L"Interface\\" + guidText(IID__Connect) + L"\\TypeLib";
-        CHECK(readText(libRoot, itfKey, nullptr) == std::optional<std::wstring>(libid));
+        for (const IID& iid : {IID__Connect, IID__cbLXT2}) {
+            const std::wstring itfKey = classes + L"Interface\\" + guidText(iid) + L"\\TypeLib";
+            CHECK_ROW(readText(libRoot, itfKey, nullptr) == std::optional<std::wstring>(libid), itfKey.c_str());
+        }
     }
 }
 
@@ -283,6 +366,26 @@ public:
     HRESULT STDMETHODCALLTYPE InvalidateControl(BSTR) override { return S_OK; }
 };
 
+// Office's interfaces in our library: plain interfaces (nothing for
+// registration to write) that still pass as IDispatch through ITypeInfo::Invoke.
+void checkOfficeTypes(const Server& server) {
+    com_ptr<ITypeLib> library;
+    CHECK(LoadTypeLibEx(server.path.c_str(), REGKIND_NONE, library.put()) == S_OK);
+    if (!library) return;
+    for (const IID& iid : officeInterfaces) {
+        com_ptr<ITypeInfo> info;
+        TYPEATTR* attr = nullptr;
+        std::wstring row = guidText(iid);
+        bool found = SUCCEEDED(library->GetTypeInfoOfGuid(iid, info.put())) && SUCCEEDED(info->GetTypeAttr(&attr));
+        CHECK_ROW(found, row.c_str());
+        if (!found) continue;
+        CHECK_ROW(attr->typekind == TKIND_INTERFACE, row.c_str());
+        CHECK_ROW((attr->wTypeFlags & TYPEFLAG_FDISPATCHABLE) != 0, row.c_str());
+        CHECK_ROW((attr->wTypeFlags & (TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDUAL)) == 0, row.c_str());
+        info->ReleaseTypeAttr(attr);
+    }
+}
+
 void checkObject(const Server& server) {
     CLSID clsid{};
     CHECK(CLSIDFromProgID(L"Lexitally.Connect", &clsid) == S_OK && IsEqualCLSID(clsid, CLSID_Connect));
@@ -342,6 +445,39 @@ void checkObject(const Server& server) {
         unique_variant result;
         CHECK(ribbonDispatch->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr, nullptr) == S_OK);
         CHECK(result->vt == VT_BSTR && std::wstring(result->bstrVal, SysStringLen(result->bstrVal)) == xml);
+    }
+
+    // ... and IDTExtensibility2's events through its own IDispatch, by name.
+    {
+        com_ptr<IDispatch> events = com_ptr<IDispatch>(static_cast<IDispatch*>(extensibility.get()));
+        unique_safearray custom(SafeArrayCreateVector(VT_VARIANT, 0, 0));
+        SAFEARRAY* customArg = custom.get();
+        VARIANT none, mode, array;
+        VariantInit(&none);
+        V_VT(&none) = VT_DISPATCH;
+        V_DISPATCH(&none) = nullptr;
+        VariantInit(&mode);
+        V_VT(&mode) = VT_I4;
+        V_I4(&mode) = ext_cm_Startup;
+        VariantInit(&array);
+        V_VT(&array) = VT_ARRAY | VT_VARIANT | VT_BYREF;
+        V_ARRAYREF(&array) = &customArg;
+        struct Event {
+            const wchar_t* name;
+            std::vector<VARIANT> args;
+        };
+        const Event eventCalls[] = {{L"OnConnection", {none, mode, none, array}},
+                                    {L"OnStartupComplete", {array}},
+                                    {L"OnAddInsUpdate", {array}},
+                                    {L"OnBeginShutdown", {array}},
+                                    {L"OnDisconnection", {mode, array}}};
+        for (const auto& call : eventCalls) {
+            unique_variant result;
+            Exception exception;
+            CHECK_ROW(invoke(events.get(), call.name, DISPATCH_METHOD, call.args, result.get(), &exception.info) ==
+                          S_OK,
+                      call.name);
+        }
     }
 
     // Connection events never fail, even without an Excel.
@@ -472,14 +608,19 @@ int main(int argc, char** argv) {
         // Start clean, whatever an earlier run left.
         CHECK(server.unregisterServer() == S_OK);
         bool officeExisted = keyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office");
+        // Office's interfaces are registered by Office: we touch none of it.
+        writeForeignInterfaceKeys();
+        const auto officeKeys = officeInterfaceKeys();
 
         CHECK(server.registerServer() == S_OK);
         checkRegistered(server);
+        checkOfficeKeysUntouched(officeKeys, L"after registration");
         // Registering twice changes nothing.
         CHECK(server.registerServer() == S_OK);
         checkRegistered(server);
 
         copyClassesToMachine();
+        checkOfficeTypes(server);
         checkObject(server);
         checkServerCounts(server);
         removeMachineCopies();
@@ -487,6 +628,8 @@ int main(int argc, char** argv) {
 
         CHECK(server.unregisterServer() == S_OK);
         checkUnregistered();
+        checkOfficeKeysUntouched(officeKeys, L"after unregistration");
+        removeForeignInterfaceKeys();
         if (!officeExisted) CHECK(!keyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office"));
         CHECK(server.unregisterServer() == S_OK);
         CHECK(server.canUnloadNow() == S_OK);
