@@ -4,6 +4,7 @@
 #include "com/LXT2.h"
 #include "com/Server.h"
 
+#include <exception>
 #include <string>
 
 // Not declared by mingw-w64's oleauto.h; exported by oleaut32 since Vista.
@@ -85,6 +86,17 @@ void registerTypeLibrary(const std::wstring& dll, const std::wstring& folder) {
                        "the type library could not be registered");
 }
 
+// Only this build's registration: the other bitness's build of the DLL may
+// still be registered, and its registration is not ours to remove.
+void unregisterTypeLibrary() {
+    const wchar_t* platform = ourSysKind == SYS_WIN64 ? L"win64" : L"win32";
+    win::unique_hkey key;
+    std::wstring path = L"TypeLib\\" + guidText(LIBID_Lexitally) + L"\\1.0\\0\\" + platform;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    win::throwIfFailed(UnRegisterTypeLibForUser(LIBID_Lexitally, 1, 0, 0, ourSysKind),
+                       "the type library could not be unregistered");
+}
+
 } // namespace
 
 void registerServer() {
@@ -105,21 +117,30 @@ void registerServer() {
 }
 
 void unregisterServer() {
+    // Every step runs whatever failed before it, so that a type library in a
+    // bad state can't leave the add-in in Excel's list; the first failure is
+    // reported at the end.
+    std::exception_ptr firstFailure;
+    auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!firstFailure) firstFailure = std::current_exception();
+        }
+    };
     // The type library first: it removes its interface keys by reading ours.
-    win::unique_bstr registered;
-    if (SUCCEEDED(QueryPathOfRegTypeLib(LIBID_Lexitally, 1, 0, 0, registered.put())))
-        win::throwIfFailed(UnRegisterTypeLibForUser(LIBID_Lexitally, 1, 0, 0, ourSysKind),
-                           "the type library could not be unregistered");
-    deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + L"CLSID\\" + guidText(CLSID_Connect));
-    deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + L"CLSID\\" + guidText(CLSID_cbLXT2));
-    deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + progId);
-    deleteTree(HKEY_CURRENT_USER, officeAddinKey);
+    attempt([] { unregisterTypeLibrary(); });
+    attempt([] { deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + L"CLSID\\" + guidText(CLSID_Connect)); });
+    attempt([] { deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + L"CLSID\\" + guidText(CLSID_cbLXT2)); });
+    attempt([] { deleteTree(HKEY_CURRENT_USER, std::wstring(classesKey) + progId); });
+    attempt([] { deleteTree(HKEY_CURRENT_USER, officeAddinKey); });
     // Office's parent keys go too when we were all that was in them.
     std::wstring parent = officeAddinKey;
     for (int level = 0; level < 3; ++level) {
         parent.resize(parent.find_last_of(L'\\'));
         if (!deleteIfEmpty(HKEY_CURRENT_USER, parent)) break;
     }
+    if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 } // namespace lexitally::com

@@ -195,16 +195,79 @@ void checkRegistered(const Server& server) {
     }
 }
 
-void checkUnregistered() {
+const std::wstring typeLibKey = classes + L"TypeLib\\" + guidText(LIBID_Lexitally);
+const std::wstring typeLibKeys[] = {typeLibKey, classes + L"Interface\\" + guidText(IID__Connect),
+                                    classes + L"Interface\\" + guidText(IID__cbLXT2)};
+
+// The class, ProgID and Office keys are gone from both roots.
+void checkClassesRemoved(const wchar_t* when) {
     for (const auto& key : {connectKey, sinkKey, classes + L"Lexitally.Connect", officeKey}) {
+        bool gone = !keyExists(HKEY_CURRENT_USER, key) && !keyExists(HKEY_LOCAL_MACHINE, key);
+        CHECK_ROW(gone, (key + L" " + when).c_str());
+    }
+}
+
+void checkUnregistered() {
+    checkClassesRemoved(L"after unregistration");
+    for (const auto& key : typeLibKeys) {
         CHECK_ROW(!keyExists(HKEY_CURRENT_USER, key), key.c_str());
         CHECK_ROW(!keyExists(HKEY_LOCAL_MACHINE, key), key.c_str());
     }
-    for (const auto& key :
-         {classes + L"TypeLib\\" + guidText(LIBID_Lexitally), classes + L"Interface\\" + guidText(IID__Connect),
-          classes + L"Interface\\" + guidText(IID__cbLXT2)}) {
-        CHECK_ROW(!keyExists(HKEY_CURRENT_USER, key), key.c_str());
-        CHECK_ROW(!keyExists(HKEY_LOCAL_MACHINE, key), key.c_str());
+}
+
+// A failing step of unregistration doesn't stop the others: the add-in must
+// not stay in Excel's list because its type library was in a bad state.
+void checkUnregistrationCarriesOn(const Server& server) {
+    const wchar_t* ourPlatform = sizeof(void*) == 8 ? L"win64" : L"win32";
+    const wchar_t* otherPlatform = sizeof(void*) == 8 ? L"win32" : L"win64";
+    struct Case {
+        const wchar_t* what;
+        // Spoils the registered type library under its own key.
+        void (*spoil)(HKEY lib, const wchar_t* ours, const wchar_t* other);
+        bool fails;
+    };
+    const Case cases[] = {
+        // As left by the other build of the DLL: nothing of ours to remove.
+        {L"registered for the other bitness only",
+         [](HKEY lib, const wchar_t* ours, const wchar_t* other) {
+             unique_hkey to;
+             std::wstring from = std::wstring(L"1.0\\0\\") + ours;
+             RegCreateKeyExW(lib, (std::wstring(L"1.0\\0\\") + other).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             to.put(), nullptr);
+             unique_hkey source;
+             RegOpenKeyExW(lib, from.c_str(), 0, KEY_READ, source.put());
+             RegCopyTreeW(source.get(), nullptr, to.get());
+             source.reset();
+             RegDeleteTreeW(lib, from.c_str());
+         },
+         false},
+        // The registered file is gone: the type library can't be read back.
+        {L"registered for a file that is gone",
+         [](HKEY lib, const wchar_t* ours, const wchar_t*) {
+             unique_hkey key;
+             RegOpenKeyExW(lib, (std::wstring(L"1.0\\0\\") + ours).c_str(), 0, KEY_WRITE, key.put());
+             const wchar_t* missing = L"C:\\nowhere\\LXT2.dll";
+             RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(missing),
+                            static_cast<DWORD>((wcslen(missing) + 1) * sizeof(wchar_t)));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        CHECK_ROW(server.registerServer() == S_OK, c.what);
+        HKEY root = typeLibRoot(L"TypeLib\\" + guidText(LIBID_Lexitally));
+        {
+            unique_hkey lib;
+            CHECK_ROW(root && RegOpenKeyExW(root, typeLibKey.c_str(), 0, KEY_ALL_ACCESS, lib.put()) == ERROR_SUCCESS,
+                      c.what);
+            if (lib) c.spoil(lib.get(), ourPlatform, otherPlatform);
+        }
+        HRESULT hr = server.unregisterServer();
+        CHECK_ROW(c.fails ? FAILED(hr) : hr == S_OK, c.what);
+        checkClassesRemoved(c.what);
+        if (!c.fails && root) CHECK_ROW(keyExists(root, typeLibKey + L"\\1.0\\0\\" + otherPlatform), c.what);
+        for (HKEY r : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            for (const auto& key : typeLibKeys)
+                RegDeleteTreeW(r, key.c_str());
     }
 }
 
@@ -630,6 +693,7 @@ int main(int argc, char** argv) {
         checkUnregistered();
         checkOfficeKeysUntouched(officeKeys, L"after unregistration");
         removeForeignInterfaceKeys();
+        checkUnregistrationCarriesOn(server);
         if (!officeExisted) CHECK(!keyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office"));
         CHECK(server.unregisterServer() == S_OK);
         CHECK(server.canUnloadNow() == S_OK);
