@@ -9,8 +9,12 @@
 
 namespace host::com {
 
+// Excel's own interface of its Application object, _Application.
+extern const IID iidExcelApplication;
+
 // Wraps Excel's Application object (AddRefs it; released with the last
-// object handed out from it).
+// object handed out from it). Null for an object that isn't Excel's
+// application, as it doesn't answer _Application.
 std::shared_ptr<Application> wrapApplication(IDispatch* application);
 
 // The IDispatch behind a range handed out by wrapApplication, or null; so a

@@ -7,6 +7,9 @@
 
 namespace host::com {
 
+// {000208D5-0000-0000-C000-000000000046}
+const IID iidExcelApplication = {0x000208D5, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 namespace {
 
 template <class T> std::shared_ptr<T> wrap(Dispatch d) {
@@ -245,7 +248,11 @@ public:
 std::shared_ptr<CommandBarControl> wrapControl(Dispatch control) { return wrap<ComControl>(std::move(control)); }
 
 std::shared_ptr<Application> wrapApplication(IDispatch* application) {
-    return wrap<ComApplication>(Dispatch(com_ptr<IDispatch>(application)));
+    if (!application) return nullptr;
+    // _Application is dual: the pointer Excel answers is also its IDispatch.
+    com_ptr<IDispatch> excel;
+    if (FAILED(application->QueryInterface(iidExcelApplication, excel.put_void()))) return nullptr;
+    return wrap<ComApplication>(Dispatch(std::move(excel)));
 }
 
 std::shared_ptr<Range> wrapRange(IDispatch* range) { return wrap<ComRange>(Dispatch(com_ptr<IDispatch>(range))); }

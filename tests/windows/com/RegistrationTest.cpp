@@ -3,6 +3,7 @@
 // answers through its interfaces and the type library, reference counts let
 // the DLL unload, and unregistration leaves nothing behind.
 #include "Check.h"
+#include "HostChecks.h"
 #include "ServerFixture.h"
 
 #include "com/LXT2.h"
@@ -636,25 +637,17 @@ void checkServerCounts(const Server& server) {
 
 // A copy of the DLL in a folder without LXT2.xml answers an empty Ribbon XML.
 void checkMissingRibbonXml(const Server& server) {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"lxt2-noxml-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    std::wstring copy = folder + L"\\LXT2.dll";
-    CHECK(CopyFileW(server.path.c_str(), copy.c_str(), FALSE));
-    {
-        Server other = loadServer(copy);
-        CHECK(other.dll);
-        com_ptr<IClassFactory> factory;
-        if (other.dll && other.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK) {
-            com_ptr<IRibbonExtensibility> ribbon;
-            CHECK(factory->CreateInstance(nullptr, IID_IRibbonExtensibility, ribbon.put_void()) == S_OK);
-            unique_bstr id(L"Microsoft.Excel.Workbook"), xml(L"not empty");
-            if (ribbon) CHECK(ribbon->GetCustomUI(id.get(), xml.put()) == S_OK && xml.length() == 0);
-        }
+    DllCopy copy(server, L"lxt2-noxml");
+    CHECK(copy.made());
+    Server other = loadServer(copy.path());
+    CHECK(other.dll);
+    com_ptr<IClassFactory> factory;
+    if (other.dll && other.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK) {
+        com_ptr<IRibbonExtensibility> ribbon;
+        CHECK(factory->CreateInstance(nullptr, IID_IRibbonExtensibility, ribbon.put_void()) == S_OK);
+        unique_bstr id(L"Microsoft.Excel.Workbook"), xml(L"not empty");
+        if (ribbon) CHECK(ribbon->GetCustomUI(id.get(), xml.put()) == S_OK && xml.length() == 0);
     }
-    DeleteFileW(copy.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace
@@ -688,6 +681,7 @@ int main(int argc, char** argv) {
         checkServerCounts(server);
         removeMachineCopies();
         checkMissingRibbonXml(server);
+        checkHosts(server);
 
         CHECK(server.unregisterServer() == S_OK);
         checkUnregistered();

@@ -37,6 +37,20 @@ Server loadServer(const std::wstring& path) {
     return s;
 }
 
+DllCopy::DllCopy(const Server& server, const wchar_t* folderName) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + folderName + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    path_ = folder_ + L"\\LXT2.dll";
+    made_ = CopyFileW(server.path.c_str(), path_.c_str(), FALSE);
+}
+
+DllCopy::~DllCopy() {
+    DeleteFileW(path_.c_str());
+    RemoveDirectoryW(folder_.c_str());
+}
+
 std::wstring guidText(REFGUID guid) {
     wchar_t text[40] = {};
     StringFromGUID2(guid, text, 40);

@@ -25,6 +25,23 @@ struct Server {
 // Empty dll when the library or one of its four exports is missing.
 Server loadServer(const std::wstring& path);
 
+// A copy of the DLL alone in a temporary folder of its own, removed again
+// with this object. Loaded by its path it is a library apart from the one
+// under test, so FreeLibrary really unloads it.
+class DllCopy {
+public:
+    DllCopy(const Server& server, const wchar_t* folderName);
+    ~DllCopy();
+    DllCopy(const DllCopy&) = delete;
+    DllCopy& operator=(const DllCopy&) = delete;
+    bool made() const { return made_; }
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring folder_, path_;
+    bool made_ = false;
+};
+
 // Wine resolves ProgIDs and class ids from the machine's classes only (its
 // bug 14771), so a Wine run copies our per-user class keys there and
 // removes them again afterwards.

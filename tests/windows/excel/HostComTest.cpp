@@ -256,6 +256,8 @@ void nothing() {
     auto ws = app->activeSheet()->asWorksheet();
     CHECK(app->intersect(*ws->range(u"A1:B2"), *ws->range(u"D4:E5")) == nullptr);
     CHECK(host::com::wrapApplication(nullptr) == nullptr);
+    // Only Excel's application is taken for one.
+    CHECK(host::com::wrapApplication(standin::range(ws->range(u"A1")).get()) == nullptr);
     CHECK(host::com::wrapRange(nullptr) == nullptr);
 
     // A range from host/com and back.

@@ -15,6 +15,8 @@ namespace standin {
 
 // {000C0351-0000-0000-C000-000000000046}
 const IID iidButtonEvents = {0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {000208D5-0000-0000-C000-000000000046}
+const IID iidApplication = {0x000208D5, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
 
@@ -784,6 +786,14 @@ public:
             excel_->onKey(a.text(0), a.has(1) ? a.text(1) : u"");
             return empty();
         });
+    }
+
+protected:
+    // Excel's _Application is dual: its IDispatch answers for it.
+    bool queryOther(REFIID iid, void** out) override {
+        if (iid != iidApplication) return false;
+        *out = static_cast<IDispatch*>(this);
+        return true;
     }
 
 private:

@@ -25,5 +25,7 @@ long liveObjects();
 
 // The event interface of command bar buttons.
 extern const IID iidButtonEvents;
+// Excel's _Application, which the Application object answers.
+extern const IID iidApplication;
 
 } // namespace standin
