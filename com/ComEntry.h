@@ -1,22 +1,20 @@
 #pragma once
-// The one guard at every COM method of ours: host errors keep their VB
-// number (as 0x800A0000 + number, what Office and VBA show), everything else
-// becomes its HRESULT; the description goes into IErrorInfo.
+// The one guard at every COM method of ours: a host error leaves with its
+// number as VB raises it (VB's numbers as 0x800A0000 + number, HRESULTs as
+// they are), its description and its source in IErrorInfo; everything else
+// becomes its HRESULT.
 #include "com/Handles.h"
 #include "host/HostError.h"
+#include "host/com/ComError.h"
 
 namespace lexitally::com {
-
-inline HRESULT hostErrorResult(int number) noexcept {
-    return MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, static_cast<unsigned>(number) & 0xFFFFu);
-}
 
 template <typename Body> HRESULT comEntry(Body&& body) noexcept {
     return win::guardCom([&]() -> HRESULT {
         try {
             return body();
         } catch (const host::HostError& e) {
-            throw win::HResultError(hostErrorResult(e.number()), e.what());
+            return win::describeError(host::com::errorResult(e.number()), e.what(), e.source());
         }
     });
 }

@@ -346,10 +346,12 @@ inline std::string narrow(const std::wstring& text) {
     return out;
 }
 
-// Sets the error description from UTF-8 text; never throws.
-inline HRESULT describeError(HRESULT hr, const char* what) noexcept {
+// Sets the error description, and the source when it isn't ours, from UTF-8
+// text; never throws.
+inline HRESULT describeError(HRESULT hr, const char* what, const std::string& source = {}) noexcept {
     try {
-        return setErrorInfo(hr, widen(what).c_str());
+        if (source.empty()) return setErrorInfo(hr, widen(what).c_str());
+        return setErrorInfo(hr, widen(what).c_str(), widen(source).c_str());
     } catch (...) {
         return hr;
     }

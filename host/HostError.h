@@ -17,11 +17,16 @@ constexpr int appDefined = 1004;
 
 class HostError : public std::runtime_error {
 public:
-    HostError(int number, const std::string& description) : std::runtime_error(description), number_(number) {}
+    // source: who raised it when that isn't the add-in itself (Excel names
+    // itself in its errors, the registry class too); empty for our own.
+    HostError(int number, const std::string& description, std::string source = {})
+        : std::runtime_error(description), number_(number), source_(std::move(source)) {}
     int number() const { return number_; }
+    const std::string& source() const { return source_; }
 
 private:
     int number_;
+    std::string source_;
 };
 
 [[noreturn]] void raise(int number);

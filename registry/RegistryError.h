@@ -10,11 +10,7 @@ namespace registry {
 class RegistryError : public host::HostError {
 public:
     RegistryError(int number, std::string source, const std::string& description)
-        : host::HostError(number, description), source_(std::move(source)) {}
-    const std::string& source() const { return source_; }
-
-private:
-    std::string source_;
+        : host::HostError(number, description, std::move(source)) {}
 };
 
 } // namespace registry

@@ -74,21 +74,23 @@ public:
             if (cancelRef) *cancelRef = cancel ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         } catch (const HostError& e) {
-            return fail(info, 0x800A0000u + static_cast<uint32_t>(e.number()), e.what());
+            return fail(info, errorResult(e.number()), e.what(), e.source());
         } catch (const std::exception& e) {
-            return fail(info, static_cast<uint32_t>(E_FAIL), e.what());
+            return fail(info, E_FAIL, e.what());
         } catch (...) {
             return E_UNEXPECTED;
         }
     }
 
 private:
-    static HRESULT fail(EXCEPINFO* info, uint32_t scode, const char* what) noexcept {
+    static HRESULT fail(EXCEPINFO* info, HRESULT scode, const char* what, const std::string& source = {}) noexcept {
         if (!info) return DISP_E_EXCEPTION;
         *info = EXCEPINFO{};
-        info->scode = static_cast<SCODE>(scode);
+        info->scode = scode;
         try {
             info->bstrDescription = lexitally::win::unique_bstr(lexitally::win::widen(what)).release();
+            if (!source.empty())
+                info->bstrSource = lexitally::win::unique_bstr(lexitally::win::widen(source)).release();
         } catch (...) {
         }
         return DISP_E_EXCEPTION;

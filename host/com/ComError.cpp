@@ -68,6 +68,14 @@ int errorNumber(HRESULT hr) {
     }
 }
 
+HRESULT errorResult(int number) noexcept {
+    uint32_t code = static_cast<uint32_t>(number);
+    if (code & 0x80000000u) return static_cast<HRESULT>(code);
+    if (code >= 1 && code <= 0xFFFFu) return static_cast<HRESULT>(controlFacility + code);
+    // Neither: no success code may leave as a failure's.
+    return E_FAIL;
+}
+
 void raiseInvokeError(HRESULT hr, EXCEPINFO& info, std::u16string_view member) {
     if (hr != DISP_E_EXCEPTION) {
         int number = errorNumber(hr);
@@ -80,7 +88,7 @@ void raiseInvokeError(HRESULT hr, EXCEPINFO& info, std::u16string_view member) {
     int number = info.scode != 0 ? errorNumber(info.scode) : info.wCode != 0 ? info.wCode : errors::appDefined;
     info = EXCEPINFO{};
     std::string text = fromBstr(description.get());
-    raise(number, text.empty() ? errorText(number) : text);
+    throw HostError(number, text.empty() ? errorText(number) : text, fromBstr(source.get()));
 }
 
 } // namespace host::com

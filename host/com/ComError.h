@@ -9,6 +9,11 @@ namespace host::com {
 // carry it in the low word; common dispatch failures get VB's numbers.
 int errorNumber(HRESULT hr);
 
+// The HRESULT that carries an error number out of a COM call: VB's numbers
+// (1 to 65535) as VB raises them, 0x800A0000 + number; numbers that are
+// HRESULTs already as they are.
+HRESULT errorResult(int number) noexcept;
+
 // VB's text for an error number.
 std::string errorText(int number);
 

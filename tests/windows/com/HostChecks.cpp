@@ -3,7 +3,9 @@
 #include "Check.h"
 #include "FakeHost.h"
 
+#include "com/ComEntry.h"
 #include "com/LXT2.h"
+#include "registry/RegistryError.h"
 
 #include <vector>
 
@@ -19,6 +21,21 @@ com_ptr<IDTExtensibility2> makeConnect(const Server& server) {
     if (server.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK)
         factory->CreateInstance(nullptr, IID_IDTExtensibility2, connect.put_void());
     return connect;
+}
+
+// The source and description of the calling thread's error object.
+struct ErrorDetails {
+    std::wstring source, description;
+};
+
+ErrorDetails lastError() {
+    com_ptr<IErrorInfo> info;
+    ErrorDetails details;
+    if (GetErrorInfo(0, info.put()) != S_OK || !info) return details;
+    unique_bstr source, description;
+    info->GetSource(source.put());
+    info->GetDescription(description.put());
+    return {source.str(), description.str()};
 }
 
 } // namespace
@@ -50,6 +67,83 @@ void checkHosts(const Server& server) {
         }
         CHECK_ROW(range.references == 1, row.what);
     }
+}
+
+// Each error leaves our entries with its own number, source and
+// description: VB's numbers as VB raises them (0x800A0000 + number),
+// HRESULTs unchanged, and our own source only for our own errors.
+void checkErrors(const Server& server) {
+    struct Row {
+        const wchar_t* what;
+        // How Excel's range fails: a plain HRESULT, or an exception with
+        // this code, source and description.
+        HRESULT plain;
+        SCODE scode;
+        const wchar_t* source;
+        const wchar_t* description;
+        // What our entry answers.
+        HRESULT expected;
+        const wchar_t* expectedSource;
+        const wchar_t* expectedDescription;
+    };
+    const Row rows[] = {
+        {L"Excel's runtime error 1004", 0, static_cast<SCODE>(0x800A03EC), L"Microsoft Excel",
+         L"Unable to get the Worksheet property", static_cast<HRESULT>(0x800A03EC), L"Microsoft Excel",
+         L"Unable to get the Worksheet property"},
+        {L"an error numbered by its HRESULT", 0, static_cast<SCODE>(0x800469A9), L"LXT2.cRegistry",
+         L"Failed to set registry value", static_cast<HRESULT>(0x800469A9), L"LXT2.cRegistry",
+         L"Failed to set registry value"},
+        {L"E_FAIL", E_FAIL, 0, nullptr, nullptr, E_FAIL, L"Lexitally", L"Automation error"},
+        {L"a type mismatch", DISP_E_TYPEMISMATCH, 0, nullptr, nullptr, static_cast<HRESULT>(0x800A000D), L"Lexitally",
+         L"Type mismatch"},
+    };
+    FakeObject excel(true);
+    auto connect = makeConnect(server);
+    auto automation = connect.query<_Connect>(IID__Connect);
+    CHECK(connect && automation);
+    if (!connect || !automation) return;
+    CHECK(connect->OnConnection(&excel, ext_cm_AfterStartup, nullptr, nullptr) == S_OK);
+    for (const Row& row : rows) {
+        FakeObject range;
+        if (row.scode)
+            range.raise(row.scode, row.source, row.description);
+        else
+            range.failWith(row.plain);
+        unique_variant result;
+        CHECK_ROW(automation->WordCount(&range, result.get()) == row.expected, row.what);
+        ErrorDetails error = lastError();
+        CHECK_ROW(error.source == row.expectedSource, row.what);
+        CHECK_ROW(error.description == row.expectedDescription, row.what);
+
+        // Through IDispatch, as VBA and scripts call: the same in the
+        // exception details.
+        LPOLESTR name = const_cast<LPOLESTR>(L"WordCount");
+        DISPID id = 0;
+        CHECK_ROW(automation->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) == S_OK, row.what);
+        VARIANT arg;
+        VariantInit(&arg);
+        V_VT(&arg) = VT_DISPATCH;
+        V_DISPATCH(&arg) = &range;
+        DISPPARAMS params{&arg, nullptr, 1, 0};
+        EXCEPINFO exception{};
+        CHECK_ROW(automation->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result.put(), &exception, nullptr) ==
+                      DISP_E_EXCEPTION,
+                  row.what);
+        if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+        unique_bstr source(exception.bstrSource), description(exception.bstrDescription), help(exception.bstrHelpFile);
+        CHECK_ROW(exception.scode == row.expected, row.what);
+        CHECK_ROW(source.str() == row.expectedSource, row.what);
+        CHECK_ROW(description.str() == row.expectedDescription, row.what);
+    }
+    CHECK(connect->OnDisconnection(ext_dm_HostShutdown, nullptr) == S_OK);
+
+    // The registry class's errors, which no entry reaches yet, keep theirs.
+    HRESULT hr = lexitally::com::comEntry([]() -> HRESULT {
+        throw registry::RegistryError(static_cast<int>(0x800469AAu), "LXT2.cRegistry", "Failed to enumerate");
+    });
+    CHECK(hr == static_cast<HRESULT>(0x800469AA));
+    ErrorDetails error = lastError();
+    CHECK(error.source == L"LXT2.cRegistry" && error.description == L"Failed to enumerate");
 }
 
 } // namespace lxt2test

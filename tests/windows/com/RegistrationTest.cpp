@@ -682,6 +682,7 @@ int main(int argc, char** argv) {
         removeMachineCopies();
         checkMissingRibbonXml(server);
         checkHosts(server);
+        checkErrors(server);
 
         CHECK(server.unregisterServer() == S_OK);
         checkUnregistered();
