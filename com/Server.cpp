@@ -1,6 +1,7 @@
 #include "com/Server.h"
 
 #include "addin/AddinState.h"
+#include "host/com/ClickSink.h"
 #include "platform/win32/Win32Ui.h"
 
 #include <atomic>
@@ -14,6 +15,17 @@ HMODULE moduleHandle = nullptr;
 std::atomic<long> objects{0};
 std::atomic<long> locks{0};
 std::unique_ptr<addin::AddinState> state;
+
+// Excel's objects in the shared state: its application and the legacy
+// menu's click sinks (whose connections Unadvise when they go).
+bool stateHoldsHostObjects() noexcept { return state && (state->xlApp || state->menuButtons || state->menuButton); }
+
+void releaseHostObjects() noexcept {
+    if (!state) return;
+    state->menuButtons.reset();
+    state->menuButton.reset();
+    state->xlApp.reset();
+}
 
 } // namespace
 
@@ -40,10 +52,19 @@ std::wstring moduleFolder() {
 }
 
 void objectCreated() noexcept { ++objects; }
-void objectDestroyed() noexcept { --objects; }
+
+// A host may let go of us without disconnecting: Excel's objects then go
+// with our last object, here and not at unload.
+void objectDestroyed() noexcept {
+    if (--objects == 0) releaseHostObjects();
+}
+
 void lockServer(bool lock) noexcept { lock ? ++locks : --locks; }
 long liveObjects() noexcept { return objects.load(); }
-bool canUnloadNow() noexcept { return objects.load() == 0 && locks.load() == 0; }
+
+bool canUnloadNow() noexcept {
+    return objects.load() == 0 && locks.load() == 0 && host::com::liveClickSinks() == 0 && !stateHoldsHostObjects();
+}
 
 win::com_ptr<ITypeInfo> typeInfo(REFGUID iid) {
     // The library comes from our own file, never from the registry: the
@@ -79,7 +100,10 @@ addin::AddinState& addinState() {
 }
 
 void releaseAddinState(bool processEnding) noexcept {
-    if (processEnding)
+    // Releasing Excel's objects here would call into Excel under the loader
+    // lock: a state that still holds any (the library freed while in use) is
+    // left behind instead, as it is when the process ends.
+    if (processEnding || stateHoldsHostObjects())
         (void)state.release();
     else
         state.reset();

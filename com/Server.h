@@ -18,11 +18,14 @@ HMODULE module() noexcept;
 std::wstring modulePath();
 std::wstring moduleFolder();
 
-// Every live COM object counts itself; IClassFactory::LockServer locks.
+// Every live COM object counts itself; IClassFactory::LockServer locks. The
+// last object to go takes Excel's objects in the shared state with it.
 void objectCreated() noexcept;
 void objectDestroyed() noexcept;
 void lockServer(bool lock) noexcept;
 long liveObjects() noexcept;
+// Nothing alive needs the library: no object, lock, click sink, nor any
+// Excel object held in the shared state.
 bool canUnloadNow() noexcept;
 
 // The type information of one interface of the embedded type library.
@@ -33,8 +36,9 @@ win::com_ptr<ITypeInfo> vtableView(ITypeInfo* info);
 
 // One per loaded DLL, made on first use; shared by every Connect object.
 addin::AddinState& addinState();
-// At unload: destroyed when the DLL is freed, left alone when the process
-// ends (other DLLs may already be gone then).
+// At unload, under the loader lock: destroyed when the DLL is freed, left
+// alone when the process ends (other DLLs may already be gone then) or
+// while it still holds objects of Excel's.
 void releaseAddinState(bool processEnding) noexcept;
 
 } // namespace lexitally::com

@@ -15,11 +15,12 @@ const IID iidCommandBarButtonEvents = {0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 
 namespace {
 
 constexpr DISPID clickDispid = 1;
+std::atomic<long> liveSinks{0};
 
 class ClickSink : public IDispatch {
 public:
-    explicit ClickSink(ClickHandler handler) : handler_(std::move(handler)) {}
-    virtual ~ClickSink() = default;
+    explicit ClickSink(ClickHandler handler) : handler_(std::move(handler)) { ++liveSinks; }
+    virtual ~ClickSink() { --liveSinks; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -126,5 +127,7 @@ std::unique_ptr<EventConnection> connectClick(const Dispatch& button, ClickHandl
     if (FAILED(hr)) raise(errorNumber(hr), "The Click event could not be connected");
     return std::make_unique<ClickConnection>(std::move(point), cookie);
 }
+
+long liveClickSinks() noexcept { return liveSinks.load(); }
 
 } // namespace host::com

@@ -13,4 +13,8 @@ extern const IID iidCommandBarButtonEvents;
 
 std::unique_ptr<EventConnection> connectClick(const Dispatch& button, ClickHandler handler);
 
+// Sinks alive now, whether connected or still held by Excel: the library
+// that holds their code must stay loaded while there are any.
+long liveClickSinks() noexcept;
+
 } // namespace host::com

@@ -146,4 +146,37 @@ void checkErrors(const Server& server) {
     CHECK(error.source == L"LXT2.cRegistry" && error.description == L"Failed to enumerate");
 }
 
+// What keeps the DLL loaded, and that Excel's objects are let go of before
+// it can go: never by its entry point, under the loader lock.
+void checkUnloading(const Server& server) {
+    DllCopy copy(server, L"lxt2-unload");
+    CHECK(copy.made());
+    Server other = loadServer(copy.path());
+    CHECK(other.dll);
+    if (!other.dll) return;
+
+    // A host that lets go of the add-in without disconnecting it: Excel's
+    // application goes with our last object.
+    FakeObject excel(true);
+    {
+        auto connect = makeConnect(other);
+        CHECK(connect && connect->OnConnection(&excel, ext_cm_AfterStartup, nullptr, nullptr) == S_OK);
+        CHECK(excel.references > 1);
+        CHECK(other.canUnloadNow() == S_FALSE);
+    }
+    CHECK(excel.references == 1);
+    CHECK(other.canUnloadNow() == S_OK);
+
+    // A host that frees the library while it still holds our object: the
+    // entry point leaves Excel's objects alone rather than call into them.
+    FakeObject held(true);
+    auto connect = makeConnect(other);
+    CHECK(connect && connect->OnConnection(&held, ext_cm_AfterStartup, nullptr, nullptr) == S_OK);
+    (void)connect.detach();
+    unloading = true;
+    other.dll.reset();
+    unloading = false;
+    CHECK(excel.releasesWhileUnloading == 0 && held.releasesWhileUnloading == 0);
+}
+
 } // namespace lxt2test

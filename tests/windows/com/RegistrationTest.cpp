@@ -683,6 +683,7 @@ int main(int argc, char** argv) {
         checkMissingRibbonXml(server);
         checkHosts(server);
         checkErrors(server);
+        checkUnloading(server);
 
         CHECK(server.unregisterServer() == S_OK);
         checkUnregistered();

@@ -6,6 +6,7 @@
 
 #include "host/HostError.h"
 #include "host/Text.h"
+#include "host/com/ClickSink.h"
 #include "host/com/ComError.h"
 #include "host/com/ComHost.h"
 #include "host/com/Dispatch.h"
@@ -361,6 +362,8 @@ void commandBars() {
     bool cancel = false;
     host::embedded::EmbeddedExcel::click(buttonModel, cancel);
     CHECK(clicks == 1 && seen == u"Word Count" && cancel);
+    // A sink Excel holds keeps the add-in's library loaded.
+    CHECK(host::com::liveClickSinks() == 1);
 
     // A failing handler's error reaches the event's raiser as an error.
     auto failing =
@@ -374,6 +377,7 @@ void commandBars() {
     host::embedded::EmbeddedExcel::click(buttonModel, cancel);
     CHECK(clicks == 2);
     CHECK(buttonModel->clickHandlers.empty());
+    CHECK(host::com::liveClickSinks() == 0);
 
     // Popups raise no Click.
     CHECK_ERROR(1004, popup->onClick([](std::shared_ptr<host::CommandBarControl>, bool&) {}));
