@@ -72,7 +72,7 @@ HRESULT errorResult(int number) noexcept {
     uint32_t code = static_cast<uint32_t>(number);
     if (code & 0x80000000u) return static_cast<HRESULT>(code);
     if (code >= 1 && code <= 0xFFFFu) return static_cast<HRESULT>(controlFacility + code);
-    // Neither: no success code may leave as a failure's.
+    // 0 and numbers past VB's range: a plain failure, never a success code.
     return E_FAIL;
 }
 
