@@ -1,5 +1,7 @@
 #include "host/embedded/XlsxZip.h"
 
+#include "host/embedded/XlsxXml.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -22,6 +24,18 @@ std::string zipMessage(int code) {
 }
 
 } // namespace
+
+std::string partKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c == '\\') {
+            c = '/';
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
 
 std::string byteCount(uint64_t bytes) {
     static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
@@ -47,10 +61,33 @@ ZipPackage::ZipPackage(const std::string& path, const XlsxLimits& limits, ReadBu
         }
     }
     // libzip takes an empty file for an empty archive; neither is a workbook.
-    if (zip_get_num_entries(zip_, 0) <= 0) {
+    zip_int64_t count = zip_get_num_entries(zip_, 0);
+    if (count <= 0) {
         zip_discard(zip_);
         zip_ = nullptr;
         throw XlsxError("not a zip archive (is it an .xlsx workbook?)");
+    }
+    try {
+        indexEntries(static_cast<uint64_t>(count));
+    } catch (...) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+        throw;
+    }
+}
+
+void ZipPackage::indexEntries(uint64_t count) {
+    entries_.reserve(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip_, i, ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        std::string key = partKey(name);
+        if (key.empty() || key.back() == '/') continue; // a folder, no part
+        auto [at, added] = entries_.emplace(std::move(key), i);
+        if (added) continue;
+        std::string first = zip_get_name(zip_, at->second, ZIP_FL_ENC_RAW);
+        if (first == name) throw XlsxError("two zip entries named " + excerpt(name) + " (ambiguous)");
+        throw XlsxError("zip entries " + excerpt(first) + " and " + excerpt(name) + " name the same part (ambiguous)");
     }
 }
 
@@ -59,9 +96,8 @@ ZipPackage::~ZipPackage() {
 }
 
 int64_t ZipPackage::locate(const std::string& part) const {
-    zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) index = zip_name_locate(zip_, part.c_str(), ZIP_FL_ENC_RAW | ZIP_FL_NOCASE);
-    return index;
+    auto at = entries_.find(partKey(part));
+    return at == entries_.end() ? -1 : static_cast<int64_t>(at->second);
 }
 
 bool ZipPackage::has(const std::string& part) const { return locate(part) >= 0; }

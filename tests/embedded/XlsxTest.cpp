@@ -71,14 +71,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-// Makes the zip directory (and the local header) declare another inflated
-// size for a part than it has.
-void declareSize(const std::string& path, const std::string& part, uint32_t size) {
+// Calls patch(header, central) at each of the part's two headers in the
+// file: its local header and its entry in the zip directory.
+template <typename Patch> void patchHeaders(const std::string& path, const std::string& part, Patch patch) {
     std::string bytes = readFile(path);
-    auto put32 = [&](size_t at) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    };
     auto u16at = [&](size_t at) {
         return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
                                                                                << 8);
@@ -87,16 +83,34 @@ void declareSize(const std::string& path, const std::string& part, uint32_t size
     for (size_t i = 0; i + 46 < bytes.size(); ++i) {
         if (bytes.compare(i, 4, "PK\x01\x02") == 0 && bytes.compare(i + 46, part.size(), part) == 0 &&
             u16at(i + 28) == part.size()) {
-            put32(i + 24);
+            patch(bytes, i, true);
             ++patched;
         } else if (bytes.compare(i, 4, "PK\x03\x04") == 0 && bytes.compare(i + 30, part.size(), part) == 0 &&
                    u16at(i + 26) == part.size()) {
-            put32(i + 22);
+            patch(bytes, i, false);
             ++patched;
         }
     }
     ASSERT_EQ(patched, 2);
     writeFile(path, bytes);
+}
+
+// Makes the zip directory (and the local header) declare another inflated
+// size for a part than it has.
+void declareSize(const std::string& path, const std::string& part, uint32_t size) {
+    patchHeaders(path, part, [&](std::string& bytes, size_t header, bool central) {
+        for (int i = 0; i < 4; ++i)
+            bytes[header + (central ? 24 : 22) + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    });
+}
+
+// Gives an entry another name of the same length: libzip refuses to write
+// two entries of one name.
+void renameEntry(const std::string& path, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    patchHeaders(path, from, [&](std::string& bytes, size_t header, bool central) {
+        bytes.replace(header + (central ? 46 : 30), to.size(), to);
+    });
 }
 
 const char* mainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -500,6 +514,74 @@ TEST(Xlsx, FilesThatAreNoZipArchives) {
     writeFile(dir.file("cut.xlsx"), whole.substr(0, whole.size() / 2));
     expectError(dir.file("cut.xlsx"), "not a zip archive");
     expectError(dir.file("absent.xlsx"), "file not found");
+}
+
+// Part names are case-insensitive, and some writers put Windows path
+// separators into the zip entry names; Excel opens both.
+TEST(Xlsx, ZipEntriesNameTheirPartsLooselyAsExcelReadsThem) {
+    TempDir dir;
+    const std::string rootRels = std::string("<Relationships xmlns=\"") + pkgNs + "\"><Relationship Id=\"r\" Type=\"" +
+                                 relNs + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    const std::string sheet = worksheet("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+    const std::string strings = std::string("<sst xmlns=\"") + mainNs + "\"><si><t>found</t></si></sst>";
+    const std::pair<const char*, Parts> cases[] = {
+        {"backslashes",
+         {{"_rels\\.rels", rootRels},
+          {"xl\\workbook.xml", workbookXml()},
+          {"xl\\_rels\\workbook.xml.rels", workbookRels()},
+          {"xl\\worksheets\\sheet1.xml", sheet},
+          {"xl\\sharedStrings.xml", strings}}},
+        {"other case",
+         {{"_RELS/.rels", rootRels},
+          {"XL/Workbook.xml", workbookXml()},
+          {"xl/_rels/WORKBOOK.XML.RELS", workbookRels()},
+          {"Xl/Worksheets/Sheet1.xml", sheet},
+          {"xl/sharedstrings.xml", strings}}},
+        {"both, and folder entries",
+         {{"xl/", ""},
+          {"xl\\", ""},
+          {"XL\\WORKBOOK.XML", workbookXml()},
+          {"xl\\_rels/workbook.xml.rels", workbookRels()},
+          {"xl/worksheets\\SHEET1.xml", sheet},
+          {"xl\\sharedStrings.xml", strings}}},
+    };
+    for (const auto& [what, parts] : cases) {
+        SCOPED_TRACE(what);
+        writeZip(dir.file("loose.xlsx"), parts);
+        auto book = readXlsx(dir.file("loose.xlsx"));
+        ASSERT_EQ(book->sheets.size(), 1u);
+        const Cell* a1 = book->sheets[0]->find(1, 1);
+        ASSERT_NE(a1, nullptr);
+        EXPECT_EQ(book->value(*a1), Variant(u"found"));
+    }
+}
+
+// Two entries that name one part leave it open which of them is the part.
+TEST(Xlsx, TwoZipEntriesOfOnePartAreAmbiguous) {
+    TempDir dir;
+    const std::tuple<const char*, const char*, std::string> cases[] = {
+        {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml",
+         "two zip entries named 'xl/worksheets/sheet1.xml' (ambiguous)"},
+        {"xl/worksheets/sheet1.xml", "xl/worksheets/Sheet1.xml",
+         "zip entries 'xl/worksheets/sheet1.xml' and 'xl/worksheets/Sheet1.xml' name the same part (ambiguous)"},
+        {"xl/worksheets/sheet1.xml", "xl\\worksheets\\SHEET1.XML", "name the same part (ambiguous)"},
+        // A part we never read is still a sign of a damaged or crafted file.
+        {"docProps/app.xml", "docProps/App.xml", "name the same part (ambiguous)"},
+    };
+    for (const auto& [first, second, message] : cases) {
+        SCOPED_TRACE(second);
+        std::string path = dir.file("twice.xlsx");
+        bool same = std::string(first) == second;
+        std::string placeholder = second;
+        placeholder.back() = '~';
+        Parts parts = oneSheet(worksheet("<row><c r=\"A1\"><v>1</v></c></row>"));
+        std::erase_if(parts, [&](const auto& part) { return part.first == first; });
+        parts.push_back({first, worksheet("<row><c r=\"A1\"><v>2</v></c></row>")});
+        parts.push_back({same ? placeholder : second, worksheet("<row><c r=\"A1\"><v>3</v></c></row>")});
+        writeZip(path, parts);
+        if (same) renameEntry(path, placeholder, second);
+        expectError(path, message);
+    }
 }
 
 TEST(Xlsx, DamagedPartDataIsAnError) {
