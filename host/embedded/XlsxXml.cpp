@@ -91,7 +91,9 @@ const char* attribute(const char** attrs, std::string_view local) {
 
 void parsePart(ZipPackage& package, const std::string& part, XmlHandler& handler) {
     PartStream stream(package, part);
-    ParserHolder holder{XML_ParserCreate("UTF-8")};
+    // The part's own declaration or byte order mark names its encoding; expat
+    // hands everything on as UTF-8.
+    ParserHolder holder{XML_ParserCreate(nullptr)};
     if (!holder.parser) throw std::bad_alloc();
     XML_Parser parser = holder.parser;
     Session session{parser, handler, part, nullptr};

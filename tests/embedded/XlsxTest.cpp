@@ -682,6 +682,35 @@ TEST(Xlsx, LargeWorkbookReadsTheSameOnEveryThread) {
     expectError(path, "sheet 'S2': shared string index 20000 out of range (20000 strings) in cell A1");
 }
 
+// Parts come in the encoding their XML declaration names, as Excel reads them.
+TEST(Xlsx, PartsAreReadInTheirDeclaredEncoding) {
+    TempDir dir;
+    auto utf16le = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    };
+    const std::string cell = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + worksheet(cell + "\xE9t\xE9</t></is></c></row>")},
+        {"UTF-16", utf16le(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+                           host::utf16(worksheet(cell + "\xC3\xA9t\xC3\xA9</t></is></c></row>")))},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + worksheet(cell + "\xC3\xA9t\xC3\xA9</t></is></c></row>")},
+    };
+    for (const auto& [what, sheet] : cases) {
+        SCOPED_TRACE(what);
+        writeZip(dir.file("encoded.xlsx"), oneSheet(sheet));
+        auto book = readXlsx(dir.file("encoded.xlsx"));
+        const Cell* a1 = book->sheets[0]->find(1, 1);
+        ASSERT_NE(a1, nullptr);
+        EXPECT_EQ(book->value(*a1), Variant(u"\u00e9t\u00e9"));
+    }
+}
+
 TEST(Xlsx, CellTextsDecodeUtf8AndEscapes) {
     using host::embedded::xlsx::appendUtf16;
     const std::tuple<const char*, bool, std::u16string> cases[] = {
