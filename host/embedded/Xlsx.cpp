@@ -173,6 +173,12 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
         auto sheet = std::make_shared<SheetModel>();
         sheet->name = utf16(entry.name);
         sheet->visible = entry.visible;
+        if (entry.relId.empty()) {
+            // What Excel cannot save as a part (a module sheet) it lists with
+            // an empty id, and opens as an empty sheet.
+            book->sheets.push_back(std::move(sheet));
+            continue;
+        }
         const Relationship* rel = rels.byId(entry.relId);
         if (!rel || rel->part.empty()) {
             throw XlsxError("sheet " + excerpt(entry.name) + " has no part (relationship " + excerpt(entry.relId) +

@@ -365,6 +365,31 @@ TEST(Xlsx, SharedStringsAreStoredOnce) {
     EXPECT_EQ(sheet.find(1, 1)->text, sheet.find(1, 3)->text);
 }
 
+// Excel saves a sheet it cannot write as a part (an old macro or module
+// sheet) with an empty relationship id, and opens it as an empty sheet.
+TEST(Xlsx, ASheetWithoutRelationshipIdIsAnEmptySheet) {
+    TempDir dir;
+    std::string workbook = std::string("<workbook xmlns=\"") + mainNs + "\" xmlns:r=\"" + relNs +
+                           "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                           "<sheet name=\"Module\" sheetId=\"2\" state=\"veryHidden\" r:id=\"\"/>"
+                           "<sheet name=\"No id\" sheetId=\"3\" state=\"hidden\"/></sheets></workbook>";
+    Parts parts = oneSheet(worksheet("<row><c r=\"A1\"><v>1</v></c></row>"));
+    parts[0].second = workbook;
+    writeZip(dir.file("module.xlsm"), parts);
+    auto book = readXlsx(dir.file("module.xlsm"));
+    ASSERT_EQ(book->sheets.size(), 3u);
+    EXPECT_EQ(book->sheets[0]->cells.size(), 1u);
+    const std::tuple<const char16_t*, int> empty[] = {{u"Module", 2}, {u"No id", 0}};
+    for (size_t i = 0; i < 2; ++i) {
+        const SheetModel& sheet = *book->sheets[i + 1];
+        EXPECT_EQ(sheet.name, std::get<0>(empty[i]));
+        EXPECT_EQ(sheet.kind, SheetKind::Worksheet);
+        EXPECT_EQ(sheet.visible, std::get<1>(empty[i]));
+        EXPECT_TRUE(sheet.cells.empty());
+        EXPECT_EQ(absoluteAddress(sheet.usedRange()), u"$A$1");
+    }
+}
+
 struct BadCase {
     const char* what;
     Parts parts;
