@@ -252,11 +252,11 @@ private:
             break;
         }
         case ValueType::Shared: {
-            if (!hasValue_) return;
             std::string_view v = trimmed(value_);
+            if (!hasValue_ || v.empty()) return; // <v/>: Excel reads an empty cell
             uint64_t index = 0;
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
-            if (ec != std::errc() || p != v.data() + v.size() || v.empty()) {
+            if (ec != std::errc() || p != v.data() + v.size()) {
                 fail("bad shared string index " + excerpt(value_) + " in cell " + cellName(cellRow_, col_));
             }
             if (index > UINT32_MAX) index = UINT32_MAX; // out of range of any table

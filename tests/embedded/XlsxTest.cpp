@@ -390,6 +390,21 @@ TEST(Xlsx, ASheetWithoutRelationshipIdIsAnEmptySheet) {
     }
 }
 
+// Some writers leave the value of a shared string cell empty; Excel reads
+// an empty cell.
+TEST(Xlsx, ASharedStringCellWithoutIndexIsEmpty) {
+    TempDir dir;
+    writeZip(dir.file("empty.xlsx"),
+             oneSheet(worksheet("<row r=\"2\"><c r=\"A2\" t=\"s\"><v/></c><c r=\"B2\" t=\"s\"><v> </v></c>"
+                                "<c r=\"C2\" t=\"s\"/><c r=\"D2\" t=\"s\"><v>0</v></c></row>"),
+                      "<si><t>text</t></si>"));
+    auto book = readXlsx(dir.file("empty.xlsx"));
+    const SheetModel& sheet = *book->sheets[0];
+    ASSERT_EQ(sheet.cells.size(), 1u);
+    EXPECT_EQ(book->value(sheet.cells[0]), Variant(u"text"));
+    EXPECT_EQ(absoluteAddress(sheet.usedRange()), u"$A$2:$D$2");
+}
+
 struct BadCase {
     const char* what;
     Parts parts;
