@@ -48,6 +48,9 @@ public:
                 e.visible = s == "hidden" ? 0 : s == "veryHidden" ? 2 : -1;
             }
             sheets.push_back(std::move(e));
+        } else if (depth_ == 2 && name == "workbookPr") {
+            if (const char* d = attribute(attrs, "date1904"))
+                date1904 = d == std::string_view("1") || d == std::string_view("true");
         } else if (depth_ == 3 && name == "workbookView" && !sawView_) {
             sawView_ = true;
             if (const char* tab = attribute(attrs, "activeTab")) {
@@ -59,6 +62,7 @@ public:
 
     std::vector<SheetEntry> sheets;
     size_t activeTab = 0;
+    bool date1904 = false;
 
 private:
     uint32_t maxSheets_;
@@ -208,7 +212,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
             return;
         }
         SheetJob& job = jobs[task - 1];
-        job.result = readWorksheet(own, job.part, *job.sheet, pool, cellCount);
+        job.result = readWorksheet(own, job.part, *job.sheet, pool, cellCount, workbook.date1904);
         if (job.result.drawingId.empty()) return;
         Relationships sheetRels = Relationships::read(own, job.part);
         const Relationship* d = sheetRels.byId(job.result.drawingId);

@@ -2,6 +2,7 @@
 
 #include "host/Text.h"
 #include "host/embedded/A1.h"
+#include "host/embedded/XlsxDate.h"
 #include "host/embedded/XlsxXml.h"
 
 #include <charconv>
@@ -45,8 +46,10 @@ std::string cellName(uint32_t row, uint32_t col) { return utf8(columnName(col)) 
 //   <sheetData><row r><c r t s><f/><v/><is/></c></row></sheetData><drawing r:id/></worksheet>
 class WorksheetHandler : public XmlHandler {
 public:
-    WorksheetHandler(SheetModel& sheet, SharedPool& pool, std::atomic<uint64_t>& cellCount, uint64_t maxCells)
-        : sheet_(sheet), batch_(pool), cellCount_(cellCount), maxCells_(maxCells), sheetName_(utf8(sheet.name)) {}
+    WorksheetHandler(SheetModel& sheet, SharedPool& pool, std::atomic<uint64_t>& cellCount, uint64_t maxCells,
+                     bool date1904)
+        : sheet_(sheet), batch_(pool), cellCount_(cellCount), maxCells_(maxCells), sheetName_(utf8(sheet.name)),
+          date1904_(date1904) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -279,9 +282,19 @@ private:
             ownText(cell);
             break;
         case ValueType::FormulaText:
-        case ValueType::Date:
             if (!hasValue_) return;
-            appendUtf16(inline_, value_, type_ == ValueType::FormulaText);
+            appendUtf16(inline_, value_, true);
+            ownText(cell);
+            break;
+        case ValueType::Date:
+            if (!hasValue_ || trimmed(value_).empty()) return;
+            if (auto serial = dateSerial(value_, date1904_)) {
+                cell.kind = CellKind::Number;
+                cell.number = *serial;
+                break;
+            }
+            // Excel keeps a date it cannot hold as a serial as text.
+            appendUtf16(inline_, value_, false);
             ownText(cell);
             break;
         case ValueType::Boolean: {
@@ -343,6 +356,7 @@ private:
     std::atomic<uint64_t>& cellCount_;
     uint64_t maxCells_;
     std::string sheetName_;
+    bool date1904_;
 
     int depth_ = 0;
     bool inData_ = false, inViews_ = false;
@@ -363,11 +377,11 @@ private:
 } // namespace
 
 WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet, SharedPool& pool,
-                              std::atomic<uint64_t>& cellCount) {
+                              std::atomic<uint64_t>& cellCount, bool date1904) {
     // About one cell for every 32 bytes of XML; the exact count is unknown.
     uint64_t guess = package.declaredSize(part) / 32;
     sheet.cells.reserve(static_cast<size_t>(std::min<uint64_t>({guess, package.limits().maxCells, 1u << 26})));
-    WorksheetHandler handler(sheet, pool, cellCount, package.limits().maxCells);
+    WorksheetHandler handler(sheet, pool, cellCount, package.limits().maxCells, date1904);
     parsePart(package, part, handler);
     handler.flushTexts();
     return std::move(handler.result);

@@ -23,9 +23,10 @@ struct WorksheetResult {
 
 // Fills sheet's cells (unsorted), used range and selection, and adds the
 // sheet's own texts (inline strings, formula results) to the pool; cellCount
-// is the workbook's running total, checked against the limits.
+// is the workbook's running total, checked against the limits. date1904:
+// the workbook counts its dates from 1904.
 WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet, SharedPool& pool,
-                              std::atomic<uint64_t>& cellCount);
+                              std::atomic<uint64_t>& cellCount, bool date1904);
 
 // Once the shared strings are known: checks the sheet's indexes, turns them
 // into text ids and finishes the sheet.

@@ -286,7 +286,7 @@ std::vector<BookCase> bookCases() {
                {u"L1", u""},
                {u"A2", -1500.0},
                {u"B2", 7.0},
-               {u"C2", u"2024-02-29T00:00:00"},
+               {u"C2", 45351.0},
                {u"C5", true},
                {u"D5", 0.25},
                {u"A7", ErrorValue::Ref},
@@ -403,6 +403,44 @@ TEST(Xlsx, ASharedStringCellWithoutIndexIsEmpty) {
     ASSERT_EQ(sheet.cells.size(), 1u);
     EXPECT_EQ(book->value(sheet.cells[0]), Variant(u"text"));
     EXPECT_EQ(absoluteAddress(sheet.usedRange()), u"$A$2:$D$2");
+}
+
+// Excel holds a date as its serial number in the workbook's date system;
+// a d value it could not hold as a date stays the text it is.
+TEST(Xlsx, DateCellsHoldSerialNumbers) {
+    TempDir dir;
+    const std::string sheet =
+        worksheet("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2021-01-01</v></c><c r=\"B1\" t=\"d\"><v>10:10:10</v></c>"
+                  "<c r=\"C1\" t=\"d\"><v>PT36H0M0.000S</v></c><c r=\"D1\" t=\"d\"><v>1850-01-01</v></c>"
+                  "<c r=\"E1\" t=\"d\"><v>soon</v></c><c r=\"F1\" t=\"d\"><v/></c></row>");
+    const std::pair<const char*, double> systems[] = {
+        {"", 44197},
+        {"<workbookPr/>", 44197},
+        {"<workbookPr date1904=\"1\"/>", 42735},
+        {"<workbookPr date1904=\"true\" defaultThemeVersion=\"1\"/>", 42735},
+        {"<x:workbookPr xmlns:x=\"urn:x\" date1904=\"true\"/>", 42735},
+        {"<workbookPr date1904=\"0\"/>", 44197},
+        {"<workbookPr date1904=\"false\" dateCompatibility=\"0\"/>", 44197},
+    };
+    for (const auto& [properties, newYear] : systems) {
+        SCOPED_TRACE(properties);
+        std::string workbook = workbookXml();
+        workbook.insert(workbook.find("<sheets>"), properties);
+        Parts parts = oneSheet(sheet);
+        parts[0].second = workbook;
+        writeZip(dir.file("dates.xlsx"), parts);
+        auto book = readXlsx(dir.file("dates.xlsx"));
+        const SheetModel& s = *book->sheets[0];
+        const std::pair<uint32_t, Variant> cells[] = {
+            {1, newYear}, {2, 36610.0 / 86400}, {3, 1.5}, {4, u"1850-01-01"}, {5, u"soon"}};
+        ASSERT_EQ(s.cells.size(), std::size(cells));
+        for (const auto& [col, value] : cells) {
+            const Cell* cell = s.find(1, col);
+            ASSERT_NE(cell, nullptr) << col;
+            EXPECT_EQ(book->value(*cell), value) << col;
+        }
+        EXPECT_EQ(absoluteAddress(s.usedRange()), u"$A$1:$F$1");
+    }
 }
 
 struct BadCase {
