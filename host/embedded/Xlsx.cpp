@@ -29,14 +29,39 @@ struct SheetEntry {
     std::string relId;
 };
 
+// Namespaces of Office 2007's beta formats start so; Excel opens none of them.
+constexpr std::string_view betaNamespace = "http://schemas.microsoft.com/office/excel/200";
+
+// Says what the package holds when its main part is no workbook.
+void checkWorkbookRoot(const std::string& part, std::string_view name, const char** attrs) {
+    if (name == "document") throw XlsxError("a Word document, not a workbook");
+    if (name == "presentation") throw XlsxError("a PowerPoint presentation, not a workbook");
+    if (name != "workbook") {
+        throw XlsxError(part + " holds no workbook (its root element is " + excerpt(name) + ")");
+    }
+    bool beta = false;
+    for (const char** a = attrs; *a; a += 2) {
+        std::string_view attr = a[0], value = a[1];
+        if (attr != "xmlns" && !attr.starts_with("xmlns:")) continue;
+        if (value == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+            value == "http://purl.oclc.org/ooxml/spreadsheetml/main") {
+            return;
+        }
+        beta = beta || value.starts_with(betaNamespace);
+    }
+    if (beta) throw XlsxError("an Excel 2007 beta-format workbook (not supported)");
+}
+
 // <workbook><bookViews><workbookView activeTab/></bookViews><sheets><sheet name state r:id/></sheets></workbook>
 class WorkbookHandler : public XmlHandler {
 public:
-    explicit WorkbookHandler(uint32_t maxSheets) : maxSheets_(maxSheets) {}
+    WorkbookHandler(const std::string& part, uint32_t maxSheets) : part_(part), maxSheets_(maxSheets) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
-        if (depth_ == 3 && name == "sheet") {
+        if (depth_ == 1) {
+            checkWorkbookRoot(part_, name, attrs);
+        } else if (depth_ == 3 && name == "sheet") {
             if (sheets.size() >= maxSheets_) {
                 throw XlsxError("too many sheets (more than " + std::to_string(maxSheets_) + ")");
             }
@@ -65,6 +90,7 @@ public:
     bool date1904 = false;
 
 private:
+    const std::string& part_;
     uint32_t maxSheets_;
     int depth_ = 0;
     bool sawView_ = false;
@@ -159,7 +185,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
     book->name = utf16(file.filename().string());
     book->path = utf16((ec ? file : full).parent_path().string());
 
-    WorkbookHandler workbook(limits.maxSheets);
+    WorkbookHandler workbook(workbookPart, limits.maxSheets);
     parsePart(package, workbookPart, workbook);
     Relationships rels = Relationships::read(package, workbookPart);
 

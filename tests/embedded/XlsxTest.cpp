@@ -485,6 +485,20 @@ std::vector<BadCase> badCases() {
                                         "\"><Relationship Id=\"r\" Type=\"" + relNs +
                                         "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
                     {"xl/workbook.bin", "\x83\x01"}};
+    auto mainPart = [](const std::string& part, const std::string& xml) {
+        return Parts{{"_rels/.rels", std::string("<Relationships xmlns=\"") + pkgNs +
+                                         "\"><Relationship Id=\"r\" Type=\"" + relNs + "/officeDocument\" Target=\"/" +
+                                         part + "\"/></Relationships>"},
+                     {part, xml}};
+    };
+    // Office 2007's beta formats: the main namespace of beta 1 (with its own
+    // relationship types) and of beta 2.
+    auto beta = [&](const std::string& ns) {
+        Parts parts = oneSheet(worksheet(""));
+        parts[0].second = "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + relNs +
+                          "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        return parts;
+    };
     Parts twoSheets = {{"xl/workbook.xml", workbookXml(2)},
                        {"xl/_rels/workbook.xml.rels", workbookRels(2)},
                        {"xl/worksheets/sheet1.xml", worksheet("")},
@@ -502,6 +516,20 @@ std::vector<BadCase> badCases() {
         {"entity declarations", oneSheet("<!DOCTYPE worksheet [<!ENTITY a \"aaaa\">]>" + worksheet("")),
          "a DTD is not allowed"},
         {"binary workbook", binary, "binary workbooks (.xlsb) are not supported"},
+        {"Word document",
+         mainPart("word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                                       "main\"><w:body/></w:document>"),
+         "a Word document, not a workbook"},
+        {"PowerPoint presentation",
+         mainPart("ppt/presentation.xml", "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/"
+                                          "2006/main\"/>"),
+         "a PowerPoint presentation, not a workbook"},
+        {"another main part", mainPart("data/main.xml", "<table/>"),
+         "data/main.xml holds no workbook (its root element is 'table')"},
+        {"Excel 2007 beta 1 workbook", beta("http://schemas.microsoft.com/office/excel/2005/8/workbook"),
+         "an Excel 2007 beta-format workbook (not supported)"},
+        {"Excel 2007 beta 2 workbook", beta("http://schemas.microsoft.com/office/excel/2006/2"),
+         "an Excel 2007 beta-format workbook (not supported)"},
         {"sheet without relationship", missingSheetRel, "sheet 'S1' has no part"},
         {"missing worksheet part", missingSheetPart, "missing part xl/worksheets/sheet1.xml"},
         {"column and row far beyond the sheet", oneSheet(worksheet("<row><c r=\"ZZZZ99999999\"><v>1</v></c></row>")),
