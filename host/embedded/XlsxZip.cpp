@@ -1,5 +1,6 @@
 #include "host/embedded/XlsxZip.h"
 
+#include "host/embedded/XlsxCompound.h"
 #include "host/embedded/XlsxXml.h"
 
 #include <zip.h>
@@ -52,6 +53,9 @@ ZipPackage::ZipPackage(const std::string& path, const XlsxLimits& limits, ReadBu
     int code = 0;
     zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!zip_) {
+        if (code != ZIP_ER_NOENT) {
+            if (auto what = describeCompoundFile(path)) throw XlsxError(*what);
+        }
         switch (code) {
         case ZIP_ER_NOZIP: throw XlsxError("not a zip archive (is it an .xlsx workbook?)");
         case ZIP_ER_NOENT: throw XlsxError("file not found");

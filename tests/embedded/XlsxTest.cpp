@@ -607,8 +607,6 @@ TEST(Xlsx, FilesThatAreNoZipArchives) {
     const std::pair<const char*, std::string> cases[] = {
         {"text.xlsx", "just some text, not an archive"},
         {"empty.xlsx", ""},
-        // The signature of the old binary format.
-        {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0')},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -687,6 +685,47 @@ TEST(Xlsx, TwoZipEntriesOfOnePartAreAmbiguous) {
         writeZip(path, parts);
         if (same) renameEntry(path, placeholder, second);
         expectError(path, message);
+    }
+}
+
+// Encrypted workbooks and Office 97-2003 files are compound files; their
+// directory says which.
+TEST(Xlsx, CompoundFilesAreNamedByWhatTheirDirectoryHolds) {
+    const std::pair<const char*, const char*> files[] = {
+        {"encrypted.xlsx", "the workbook is encrypted (password-protected workbooks are not supported)"},
+        {"legacy.xls", "Excel 97-2003 workbooks (.xls) are not supported"},
+        {"legacy.doc", "a Word 97-2003 document, not a workbook"},
+    };
+    for (const auto& [file, message] : files) {
+        SCOPED_TRACE(file);
+        expectError(fixture(file), message);
+    }
+
+    // Damaged directories end in the plain answer, never in a loop.
+    const std::string encrypted = readFile(fixture("encrypted.xlsx"));
+    auto put32 = [](std::string bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    const char* unknown = "an OLE compound file (an Office 97-2003 document?), not an .xlsx workbook";
+    const std::tuple<const char*, std::string, const char*> damaged[] = {
+        {"only the signature", encrypted.substr(0, 8) + std::string(504, '\0'), unknown},
+        {"header only", encrypted.substr(0, 512), unknown},
+        {"sectors of 1 MiB", put32(encrypted, 0x1C, 0x0014FFFE), unknown},
+        {"directory beyond the end", put32(encrypted, 0x30, 1000), unknown},
+        {"directory chain in a loop", put32(encrypted, 512 + 4 * 3, 1), unknown},
+        {"FAT sector beyond the end", put32(encrypted, 0x4C, 0xFFFFFFF0), unknown},
+        {"sibling pointing to itself", put32(encrypted, 1024 + 128 + 0x44, 1),
+         "the workbook is encrypted (password-protected workbooks are not supported)"},
+        {"sibling beyond the directory", put32(encrypted, 1024 + 128 + 0x48, 4000000000u),
+         "the workbook is encrypted (password-protected workbooks are not supported)"},
+    };
+    TempDir dir;
+    for (const auto& [what, bytes, message] : damaged) {
+        SCOPED_TRACE(what);
+        writeFile(dir.file("damaged.xlsx"), bytes);
+        expectError(dir.file("damaged.xlsx"), message);
     }
 }
 
