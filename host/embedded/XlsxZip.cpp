@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 namespace host::embedded::xlsx {
@@ -22,6 +23,13 @@ std::string zipMessage(int code) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     return text;
+}
+
+// A zip archive starts with the local header of its first entry.
+bool startsLikeZip(const std::string& path) {
+    char head[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head) && std::string_view(head, sizeof head) == "PK\x03\x04";
 }
 
 } // namespace
@@ -57,7 +65,9 @@ ZipPackage::ZipPackage(const std::string& path, const XlsxLimits& limits, ReadBu
             if (auto what = describeCompoundFile(path)) throw XlsxError(*what);
         }
         switch (code) {
-        case ZIP_ER_NOZIP: throw XlsxError("not a zip archive (is it an .xlsx workbook?)");
+        case ZIP_ER_NOZIP:
+            if (startsLikeZip(path)) throw XlsxError("damaged zip archive (no zip directory: is the file cut short?)");
+            throw XlsxError("not a zip archive (is it an .xlsx workbook?)");
         case ZIP_ER_NOENT: throw XlsxError("file not found");
         case ZIP_ER_INCONS: throw XlsxError("damaged zip archive (inconsistent directory)");
         case ZIP_ER_MULTIDISK: throw XlsxError("split zip archives are not supported");

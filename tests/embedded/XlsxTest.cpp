@@ -616,7 +616,7 @@ TEST(Xlsx, FilesThatAreNoZipArchives) {
     // A workbook cut short loses the zip directory at its end.
     std::string whole = readFile(fixture("sheetjs.xlsx"));
     writeFile(dir.file("cut.xlsx"), whole.substr(0, whole.size() / 2));
-    expectError(dir.file("cut.xlsx"), "not a zip archive");
+    expectError(dir.file("cut.xlsx"), "damaged zip archive (no zip directory: is the file cut short?)");
     expectError(dir.file("absent.xlsx"), "file not found");
 }
 
