@@ -196,6 +196,9 @@ private:
 std::string harm(const FileRun& run, bool& refused) {
     refused = false;
     if (run.timedOut) return "hung: killed after " + std::to_string(timeLimit.count()) + " s";
+    if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error:") != std::string::npos) {
+        return "sanitizer report:\n" + shown(run.err);
+    }
     if (WIFSIGNALED(run.status)) {
         return std::string("crashed: ") + strsignal(WTERMSIG(run.status)) + "\n" + shown(run.err);
     }
