@@ -54,15 +54,6 @@ private:
     std::string_view s_;
 };
 
-std::string_view trimmed(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // hh:mm[:ss[.fff]] and an optional zone (Z, +hh:mm, -hhmm), which Excel has
 // no place for; the seconds since midnight.
 std::optional<double> timeOfDay(Cursor& in) {
@@ -132,7 +123,7 @@ std::optional<int64_t> dayNumber(int y, int m, int d, bool date1904) {
 } // namespace
 
 std::optional<double> dateSerial(std::string_view iso, bool date1904) {
-    Cursor in(trimmed(iso));
+    Cursor in(iso);
     std::optional<double> serial;
     if (in.eat('P')) {
         serial = duration(in);

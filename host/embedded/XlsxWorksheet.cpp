@@ -286,9 +286,10 @@ private:
             appendUtf16(inline_, value_, true);
             ownText(cell);
             break;
-        case ValueType::Date:
-            if (!hasValue_ || trimmed(value_).empty()) return;
-            if (auto serial = dateSerial(value_, date1904_)) {
+        case ValueType::Date: {
+            std::string_view v = trimmed(value_);
+            if (!hasValue_ || v.empty()) return;
+            if (auto serial = dateSerial(v, date1904_)) {
                 cell.kind = CellKind::Number;
                 cell.number = *serial;
                 break;
@@ -297,6 +298,7 @@ private:
             appendUtf16(inline_, value_, false);
             ownText(cell);
             break;
+        }
         case ValueType::Boolean: {
             if (!hasValue_) return;
             std::string_view v = trimmed(value_);

@@ -410,7 +410,7 @@ TEST(Xlsx, ASharedStringCellWithoutIndexIsEmpty) {
 TEST(Xlsx, DateCellsHoldSerialNumbers) {
     TempDir dir;
     const std::string sheet =
-        worksheet("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2021-01-01</v></c><c r=\"B1\" t=\"d\"><v>10:10:10</v></c>"
+        worksheet("<row r=\"1\"><c r=\"A1\" t=\"d\"><v> 2021-01-01\n</v></c><c r=\"B1\" t=\"d\"><v>10:10:10</v></c>"
                   "<c r=\"C1\" t=\"d\"><v>PT36H0M0.000S</v></c><c r=\"D1\" t=\"d\"><v>1850-01-01</v></c>"
                   "<c r=\"E1\" t=\"d\"><v>soon</v></c><c r=\"F1\" t=\"d\"><v/></c></row>");
     const std::pair<const char*, double> systems[] = {
