@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace host::embedded::xlsx {
 

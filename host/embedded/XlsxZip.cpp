@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace host::embedded::xlsx {
 
@@ -32,8 +33,8 @@ bool startsLikeZip(const std::string& path) {
     return in.read(head, sizeof head) && std::string_view(head, sizeof head) == "PK\x03\x04";
 }
 
-} // namespace
-
+// What makes two names one part: case does not matter, and a backslash is a
+// slash.
 std::string partKey(std::string_view name) {
     std::string key(name);
     for (char& c : key) {
@@ -45,6 +46,8 @@ std::string partKey(std::string_view name) {
     }
     return key;
 }
+
+} // namespace
 
 std::string byteCount(uint64_t bytes) {
     static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 struct zip;
@@ -70,14 +69,10 @@ private:
     int64_t locate(const std::string& part) const;
 
     zip* zip_ = nullptr;
-    std::unordered_map<std::string, uint64_t> entries_; // entry index by partKey() of its name
+    std::unordered_map<std::string, uint64_t> entries_; // entry index by part name, compared as Excel does
     XlsxLimits limits_;
     ReadBudget& budget_;
 };
-
-// What makes two names one part: case does not matter, and a backslash is a
-// slash.
-std::string partKey(std::string_view name);
 
 // "2 GiB", "64 MiB", "1000 bytes": limits as people read them.
 std::string byteCount(uint64_t bytes);
