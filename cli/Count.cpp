@@ -20,16 +20,20 @@ const char* modeName(Mode mode) {
     return "";
 }
 
-Counter::Counter(std::u16string addinFolder)
+std::shared_ptr<host::embedded::WorkbookModel> Counter::measuringReader(const std::string& path) {
+    return host::embedded::readXlsx(path, {}, host::embedded::CellTexts::Measure);
+}
+
+Counter::Counter(std::u16string addinFolder, Reader read)
     : excel_(host::embedded::EmbeddedExcel::create()), ui_(std::make_shared<platform::ui::HeadlessUi>()),
       state_(ui_, std::move(addinFolder)), connect_(state_) {
     ui_->pumpListeners.push_back([this] {
         excel_->processPendingMessages();
         if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
     });
-    excel_->setOpener([](const std::u16string& path) {
+    excel_->setOpener([read = std::move(read)](const std::u16string& path) {
         try {
-            return host::embedded::readXlsx(host::utf8(path));
+            return read(host::utf8(path));
         } catch (const host::embedded::XlsxError& e) {
             host::raise(host::errors::appDefined, host::utf8(path) + ": " + e.what());
         }
@@ -120,6 +124,9 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
     }
     ui_->beforeClose = nullptr;
     if (!read) throw std::runtime_error(path + ": the statistics window did not open");
+    // Figures built on a formula that wanted more than the texts' measures
+    // would be wrong: none rather than those.
+    if (model->textsNeeded) throw std::runtime_error(path + ": a formula needed cell texts that were only measured");
 
     figures.words = figure(host::utf16(figures.rows[0].second));
     figures.charactersNoSpaces = figure(host::utf16(figures.rows[1].second));

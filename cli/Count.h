@@ -3,6 +3,7 @@
 // Excel, press the add-in's count button and read the statistics window.
 #include "addin/Connect.h"
 #include "host/embedded/EmbeddedExcel.h"
+#include "host/embedded/Xlsx.h"
 #include "platform/ui/Headless.h"
 
 #include <functional>
@@ -32,8 +33,13 @@ struct Figures {
 
 class Counter {
 public:
+    // Reads a workbook file; throws XlsxError when it cannot.
+    using Reader = std::function<std::shared_ptr<host::embedded::WorkbookModel>(const std::string& path)>;
+    // The add-in's formulas need no more of a cell's text than its measures.
+    static std::shared_ptr<host::embedded::WorkbookModel> measuringReader(const std::string& path);
+
     // addinFolder: where the add-in's files would lie (the program's folder).
-    explicit Counter(std::u16string addinFolder);
+    explicit Counter(std::u16string addinFolder, Reader read = measuringReader);
     ~Counter();
 
     // Throws std::runtime_error with a one-line reason when the file cannot

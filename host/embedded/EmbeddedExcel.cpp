@@ -75,7 +75,14 @@ public:
     }
     Variant evaluate(std::u16string_view formula) override {
         requireWorksheet();
-        return evaluateFormula(*book_, *sheet_, formula);
+        try {
+            return evaluateFormula(*book_, *sheet_, formula);
+        } catch (const TextsNotKept&) {
+            // What Excel gives for a formula it cannot work out; the book
+            // remembers why, for whoever chose to measure its texts.
+            book_->textsNeeded = true;
+            return Variant(ErrorValue::Value);
+        }
     }
 
     const SheetPtr& model() const { return sheet_; }

@@ -23,6 +23,8 @@ Variant evaluateFormula(const WorkbookModel& book, const SheetModel& sheet, std:
         case formula::Scalar::Kind::Boolean: return Variant(v.boolean());
         case formula::Scalar::Kind::Error: return Variant(v.error());
         }
+    } catch (const TextsNotKept&) {
+        throw;
     } catch (const std::exception&) {
         // Out of memory for an absurd formula is still just a failed formula.
     }

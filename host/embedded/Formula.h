@@ -9,7 +9,8 @@
 namespace host::embedded {
 
 // A leading "=" is allowed. Never throws for bad formulas: malformed text
-// gives #VALUE!, unknown functions and names give #NAME?.
+// gives #VALUE!, unknown functions and names give #NAME?. Throws TextsNotKept
+// when the formula needs the characters of a text that was only measured.
 Variant evaluateFormula(const WorkbookModel& book, const SheetModel& sheet, std::u16string_view formula);
 
 } // namespace host::embedded

@@ -198,17 +198,19 @@ Scalar Evaluator::cellValue(const Cell* c) const {
     case CellKind::Text: return Scalar::ofText(book_.texts.get(c->text));
     case CellKind::Boolean: return Scalar::ofBoolean(c->boolean);
     case CellKind::Error: return fail(static_cast<ErrorValue>(c->error));
+    case CellKind::Measured: return Scalar::ofMeasured(book_.measures.get(c->measured));
     }
     return {};
 }
 
 // A 1x1 node under a walk. Its text is kept apart from the arena, which the
-// walk rewinds after every batch.
+// walk rewinds after every batch; a measured text holds no characters.
 const Scalar& Evaluator::constant(uint32_t id) {
     if (!state_[id].constantKnown) {
         ScratchArena::Mark mark = arena_.mark();
         Scalar v = eval(id, 0, 0);
-        if (v.kind() == Scalar::Kind::Text) v = Scalar::ofText(constantTexts_.emplace_back(v.text()));
+        if (v.kind() == Scalar::Kind::Text && !v.isMeasured())
+            v = Scalar::ofText(constantTexts_.emplace_back(v.text()));
         rewind(mark);
         state_[id].constant = v;
         state_[id].constantKnown = true;

@@ -118,14 +118,20 @@ Scalar ElementOps::length(const Scalar& v) {
     }
 }
 
+// TRIM leaves no spaces to trim, and takes away no other character.
 Scalar ElementOps::trim(const Scalar& v) {
     if (v.isError()) return v;
+    if (v.isMeasured()) {
+        TextMeasures m = v.measures();
+        return Scalar::ofMeasured({m.trimmed, m.trimmed, m.noSpaces});
+    }
     return Scalar::ofText(formula::trim(text(v), arena_));
 }
 
 // Only texts can hold spaces; the other kinds' text forms are their length.
 Scalar ElementOps::trimmedLength(const Scalar& v) {
     if (v.kind() != Scalar::Kind::Text) return length(v);
+    if (v.isMeasured()) return Scalar::ofNumber(static_cast<double>(v.measures().trimmed));
     return Scalar::ofNumber(static_cast<double>(formula::trimmedLength(v.text())));
 }
 
@@ -156,6 +162,7 @@ ElementOps::Replacement ElementOps::replacement(const Scalar& from, const Scalar
 Scalar ElementOps::substitute(const Scalar& text, const Replacement& r, bool lengthOnly) {
     if (text.isError()) return text;
     if (r.failure.isError()) return r.failure;
+    if (text.isMeasured() && r.from == u" " && r.to.empty() && r.instance == 0) return withoutSpaces(text, lengthOnly);
     std::u16string_view t = this->text(text);
     if (lengthOnly) {
         auto len = substitutedLength(t, r.from, r.to, r.instance);
@@ -165,6 +172,17 @@ Scalar ElementOps::substitute(const Scalar& text, const Replacement& r, bool len
     auto out = formula::substitute(t, r.from, r.to, r.instance, arena_);
     if (!out) return fail(ErrorValue::Value);
     return Scalar::ofText(*out);
+}
+
+// SUBSTITUTE(text," ","") of a measured text, as substitutedLength() and
+// substitute() work it out: a text without spaces comes back as it is, and
+// only a text that loses spaces meets the length limit.
+Scalar ElementOps::withoutSpaces(const Scalar& text, bool lengthOnly) {
+    TextMeasures m = text.measures();
+    if (m.noSpaces == m.length) return lengthOnly ? Scalar::ofNumber(static_cast<double>(m.length)) : text;
+    if (m.noSpaces > maxTextLength) return fail(ErrorValue::Value);
+    if (lengthOnly) return Scalar::ofNumber(static_cast<double>(m.noSpaces));
+    return Scalar::ofMeasured({m.noSpaces, m.noSpaces, m.noSpaces});
 }
 
 Scalar ElementOps::substitute(const Scalar& text, const Scalar& from, const Scalar& to, const Scalar* instance,

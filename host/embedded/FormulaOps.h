@@ -44,6 +44,7 @@ public:
     std::u16string_view text(const Scalar& v);
 
 private:
+    Scalar withoutSpaces(const Scalar& text, bool lengthOnly);
     std::u16string_view convertedText(const Scalar& v);
     std::u16string_view numberText(double n);
 

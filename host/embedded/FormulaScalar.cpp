@@ -112,6 +112,8 @@ size_t countOccurrences(std::u16string_view t, std::u16string_view from) {
 
 } // namespace
 
+void Scalar::notKept() { throw TextsNotKept(); }
+
 std::optional<double> parseNumberText(std::u16string_view t) {
     size_t b = t.find_first_not_of(u' ');
     if (b == std::u16string_view::npos) return std::nullopt;
@@ -170,7 +172,7 @@ std::u16string_view textOf(const Scalar& v, ScratchArena& arena) {
 
 size_t textLength(const Scalar& v) {
     switch (v.kind()) {
-    case Scalar::Kind::Text: return v.text().size();
+    case Scalar::Kind::Text: return v.length();
     case Scalar::Kind::Boolean: return v.boolean() ? trueText.size() : falseText.size();
     case Scalar::Kind::Number: {
         char16_t buf[32];
@@ -231,6 +233,11 @@ std::u16string_view trim(std::u16string_view t, ScratchArena& arena) {
         out[n++] = t[i];
     }
     return {out, n};
+}
+
+TextMeasures measure(std::u16string_view t) {
+    return {static_cast<uint32_t>(t.size()), static_cast<uint32_t>(trimmedLength(t)),
+            static_cast<uint32_t>(t.size() - countUnit(t.data(), t.size(), u' '))};
 }
 
 std::optional<size_t> substitutedLength(std::u16string_view t, std::u16string_view from, std::u16string_view to,

@@ -1,8 +1,10 @@
 #pragma once
 // One element of a formula's value and Excel's rules for converting and
 // comparing such elements. Texts are views: into the workbook's pool, the
-// formula's literals, or the evaluator's scratch arena.
+// formula's literals, or the evaluator's scratch arena; or, for a cell whose
+// text was only measured, its measures alone.
 #include "host/Variant.h"
+#include "host/embedded/Model.h"
 #include "host/embedded/ScratchArena.h"
 
 #include <cstdint>
@@ -46,23 +48,47 @@ public:
         s.error_ = e;
         return s;
     }
+    // A text known by its measures only. It is a text to every rule that
+    // asks for the kind; LEN, TRIM, SUBSTITUTE of spaces, IF and ISERROR
+    // take it as it is, and whatever reads its characters throws TextsNotKept.
+    static Scalar ofMeasured(const TextMeasures& m) {
+        Scalar s;
+        s.kind_ = Kind::Text;
+        s.measured_ = true;
+        s.length_ = m.length;
+        s.figures_[0] = m.trimmed;
+        s.figures_[1] = m.noSpaces;
+        return s;
+    }
 
     Kind kind() const { return kind_; }
     bool isError() const { return kind_ == Kind::Error; }
     double number() const { return number_; }
     bool boolean() const { return boolean_; }
     ErrorValue error() const { return error_; }
-    std::u16string_view text() const { return {text_, length_}; }
+    std::u16string_view text() const {
+        if (measured_) [[unlikely]]
+            notKept();
+        return {text_, length_};
+    }
+    // A text's length, whether kept or measured.
+    size_t length() const { return length_; }
+    bool isMeasured() const { return measured_; }
+    TextMeasures measures() const { return {length_, figures_[0], figures_[1]}; }
 
 private:
+    [[noreturn]] static void notKept();
+
     union {
         double number_ = 0;
         bool boolean_;
         ErrorValue error_;
         const char16_t* text_;
+        uint32_t figures_[2]; // a measured text: trimmed, noSpaces
     };
     uint32_t length_ = 0;
     Kind kind_ = Kind::Empty;
+    bool measured_ = false;
 };
 static_assert(sizeof(Scalar) == 16);
 
@@ -93,6 +119,9 @@ int compare(const Scalar& a, const Scalar& b);
 // A view into the input when nothing inside collapses.
 size_t trimmedLength(std::u16string_view t);
 std::u16string_view trim(std::u16string_view t, ScratchArena& arena);
+
+// A text's measures, by the same rules as LEN, TRIM and SUBSTITUTE.
+TextMeasures measure(std::u16string_view t);
 
 // SUBSTITUTE: every occurrence of `from` (instance 0), or only the instance-th,
 // taken left to right without overlaps. Nothing when the result would exceed

@@ -13,6 +13,12 @@ void TextPool::reserve(size_t texts, size_t units) {
     data_.reserve(units);
 }
 
+uint64_t MeasurePool::add(const TextMeasures& m) {
+    if (packs(m)) return pack(m);
+    table_.push_back(m);
+    return tableFlag | (table_.size() - 1);
+}
+
 void SheetModel::noteUsed(uint32_t row, uint32_t col) {
     if (!hasUsed) {
         used = Area{row, col, row, col};
@@ -55,6 +61,7 @@ Variant WorkbookModel::value(const Cell& c) const {
     case CellKind::Text: return Variant(std::u16string(texts.get(c.text)));
     case CellKind::Boolean: return Variant(c.boolean);
     case CellKind::Error: return Variant(static_cast<ErrorValue>(c.error));
+    case CellKind::Measured: throw TextsNotKept();
     }
     return {};
 }

@@ -3,12 +3,15 @@
 // formula evaluator and the host objects read.
 //
 // Cells are kept compact (16 bytes each) in row-major order per sheet; texts
-// live once per workbook in a UTF-16 pool and cells refer to them by id.
+// live once per workbook in a UTF-16 pool and cells refer to them by id. A
+// text read from a file may instead be kept as its measures only: all that
+// the add-in's formulas ask of it, without the cost of its characters.
 #include "host/Variant.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +45,50 @@ private:
     std::vector<uint64_t> offsets_{0};
 };
 
-enum class CellKind : uint8_t { Number, Text, Boolean, Error };
+// What the counting formulas ask of a text, in UTF-16 units: LEN, LEN(TRIM())
+// and LEN(SUBSTITUTE(," ","")) before Excel's text limit applies. See
+// formula::measure().
+struct TextMeasures {
+    uint32_t length = 0;
+    uint32_t trimmed = 0;
+    uint32_t noSpaces = 0;
+    bool operator==(const TextMeasures&) const = default;
+};
+
+// Measures of texts whose characters were not kept. They fit a cell's eight
+// bytes, 21 bits each, up to 2,097,151 units; those of a longer text go into
+// a table and the cell holds their index.
+class MeasurePool {
+public:
+    static constexpr uint32_t packedLimit = (1u << 21) - 1;
+
+    static bool packs(const TextMeasures& m) {
+        return m.length <= packedLimit && m.trimmed <= packedLimit && m.noSpaces <= packedLimit;
+    }
+    static uint64_t pack(const TextMeasures& m) {
+        return uint64_t(m.length) | uint64_t(m.trimmed) << 21 | uint64_t(m.noSpaces) << 42;
+    }
+    // The handle a cell keeps.
+    uint64_t add(const TextMeasures& m);
+    TextMeasures get(uint64_t handle) const {
+        if (handle & tableFlag) return table_[handle & ~tableFlag];
+        return {uint32_t(handle & packedLimit), uint32_t(handle >> 21 & packedLimit), uint32_t(handle >> 42)};
+    }
+
+private:
+    static constexpr uint64_t tableFlag = uint64_t(1) << 63;
+    std::vector<TextMeasures> table_;
+};
+
+// Thrown where the characters of a text are needed and only its measures
+// were kept.
+class TextsNotKept : public std::runtime_error {
+public:
+    TextsNotKept() : std::runtime_error("the characters of a measured text were needed") {}
+};
+
+// Measured: a text of which only its measures were kept.
+enum class CellKind : uint8_t { Number, Text, Boolean, Error, Measured };
 
 struct Cell {
     uint32_t row;
@@ -51,7 +97,8 @@ struct Cell {
     uint8_t pad = 0;
     union {
         double number;
-        uint32_t text; // TextPool id
+        uint32_t text;     // TextPool id
+        uint64_t measured; // MeasurePool handle
         bool boolean;
         int32_t error; // ErrorValue number
     };
@@ -100,9 +147,14 @@ public:
     std::u16string name; // file name without folder
     std::u16string path;
     TextPool texts;
+    MeasurePool measures;
     std::vector<std::shared_ptr<SheetModel>> sheets; // tab order
     size_t activeSheet = 0;
+    // Set when an evaluation needed the characters of a measured text: it
+    // gave #VALUE! where the kept text could have given a figure.
+    bool textsNeeded = false;
 
+    // Throws TextsNotKept for a measured text.
     Variant value(const Cell& c) const;
 };
 

@@ -166,7 +166,7 @@ void runTasks(const std::vector<uint64_t>& sizes, const std::function<void(size_
 } // namespace
 } // namespace xlsx
 
-std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits) {
+std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits, CellTexts texts) {
     using namespace xlsx;
     ReadBudget budget;
     ZipPackage package(path, limits, budget);
@@ -226,7 +226,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
 
     // Task 0 reads the shared strings, task i the worksheet of job i - 1.
     SharedStrings strings;
-    SharedPool pool(book->texts);
+    SharedPool pool(*book, texts == CellTexts::Keep);
     std::atomic<uint64_t> cellCount{0};
     std::atomic<uint32_t> shapeCount{0};
     std::vector<uint64_t> sizes{hasStrings ? package.declaredSize(stringsPart) : 0};

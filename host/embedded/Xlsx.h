@@ -24,6 +24,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits = {});
+// What becomes of the cells' texts. Kept whole, for whoever reads cell
+// values; or measured as they are read and kept as measures only
+// (CellKind::Measured), which is all the add-in's counting formulas ask of
+// them: then a workbook costs memory for its cells, its longest text and its
+// distinct shared strings, not for its whole text.
+enum class CellTexts { Keep, Measure };
+
+std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits = {},
+                                        CellTexts texts = CellTexts::Keep);
 
 } // namespace host::embedded

@@ -13,7 +13,9 @@ namespace {
 // <sst><si><t>plain</t></si><si><r><t>rich</t></r><rPh><t>phonetic</t></rPh></si></sst>
 class SharedStringsHandler : public XmlHandler {
 public:
-    SharedStringsHandler(SharedPool& pool, uint64_t partSize) : pool_(pool), batch_(pool), partSize_(partSize) {}
+    SharedStringsHandler(SharedPool& pool, uint64_t partSize) : pool_(pool), batch_(pool), partSize_(partSize) {
+        strings.measured = !pool.keepsTexts();
+    }
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -35,8 +37,12 @@ public:
             utf8_.clear();
             wantText = false;
         } else if (depth_ == 2 && name == "si") {
-            batch_.add(text_);
-            if (batch_.full()) flush();
+            if (strings.measured) {
+                strings.measures.push_back(pool_.measure(text_));
+            } else {
+                batch_.add(text_);
+                if (batch_.full()) flush();
+            }
         } else if (depth_ == 3) {
             inRun_ = false;
         }
@@ -61,6 +67,10 @@ private:
         if (unique) std::from_chars(unique, unique + std::strlen(unique), n);
         // The count is only a hint: never more than the part could hold.
         n = std::min<uint64_t>({n, partSize_ / 16, 1u << 24});
+        if (strings.measured) {
+            strings.measures.reserve(static_cast<size_t>(n));
+            return;
+        }
         // Each <si><t></t></si> takes 16 bytes of markup and every UTF-16
         // unit at least one byte, so this is a bound that plain tables meet
         // closely; without a count, guess.

@@ -10,7 +10,10 @@
 namespace host::embedded::xlsx {
 
 struct SharedStrings {
-    std::vector<uint32_t> ids; // text id of shared string i
+    bool measured = false;
+    std::vector<uint32_t> ids;      // text id of shared string i, when texts are kept
+    std::vector<uint64_t> measures; // MeasurePool handle of shared string i, when they are measured
+    size_t size() const { return measured ? measures.size() : ids.size(); }
 };
 
 SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, SharedPool& pool);

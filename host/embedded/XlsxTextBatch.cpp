@@ -1,10 +1,19 @@
 #include "host/embedded/XlsxTextBatch.h"
 
+#include "host/embedded/FormulaScalar.h"
+
 namespace host::embedded::xlsx {
 
 void SharedPool::reserveMore(size_t texts, size_t units) {
     std::lock_guard lock(mutex_);
     pool_.reserve(pool_.size() + texts, units_ + units);
+}
+
+uint64_t SharedPool::measure(std::u16string_view text) {
+    TextMeasures m = formula::measure(text);
+    if (MeasurePool::packs(m)) return MeasurePool::pack(m);
+    std::lock_guard lock(mutex_);
+    return measures_.add(m);
 }
 
 size_t TextBatch::add(std::u16string_view text) {

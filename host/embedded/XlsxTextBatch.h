@@ -1,6 +1,9 @@
 #pragma once
 // Lets the readers of several parts add texts to the workbook's one pool at
 // once: each reader fills a batch of its own and takes the lock per batch.
+// When the workbook's texts are only measured, readers keep each text's
+// measures instead; those of a text too long to pack into its cell take the
+// lock too.
 #include "host/embedded/Model.h"
 
 #include <cstdint>
@@ -13,14 +16,20 @@ namespace host::embedded::xlsx {
 
 class SharedPool {
 public:
-    explicit SharedPool(TextPool& pool) : pool_(pool) {}
+    SharedPool(WorkbookModel& book, bool keepTexts)
+        : pool_(book.texts), measures_(book.measures), keepTexts_(keepTexts) {}
+    bool keepsTexts() const { return keepTexts_; }
     // Room for this many more texts and UTF-16 units.
     void reserveMore(size_t texts, size_t units);
+    // The MeasurePool handle of a text's measures.
+    uint64_t measure(std::u16string_view text);
 
 private:
     friend class TextBatch;
     std::mutex mutex_;
     TextPool& pool_;
+    MeasurePool& measures_;
+    bool keepTexts_;
     size_t units_ = 0; // units added so far
 };
 

@@ -48,8 +48,8 @@ class WorksheetHandler : public XmlHandler {
 public:
     WorksheetHandler(SheetModel& sheet, SharedPool& pool, std::atomic<uint64_t>& cellCount, uint64_t maxCells,
                      bool date1904)
-        : sheet_(sheet), batch_(pool), cellCount_(cellCount), maxCells_(maxCells), sheetName_(utf8(sheet.name)),
-          date1904_(date1904) {}
+        : sheet_(sheet), pool_(pool), batch_(pool), cellCount_(cellCount), maxCells_(maxCells),
+          sheetName_(utf8(sheet.name)), date1904_(date1904) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -329,8 +329,13 @@ private:
         if (batch_.full()) flushTexts();
     }
 
-    // The id is known once the batch is in the pool.
+    // A kept text's id is known once the batch is in the pool.
     void ownText(Cell& cell) {
+        if (!pool_.keepsTexts()) {
+            cell.kind = CellKind::Measured;
+            cell.measured = pool_.measure(inline_);
+            return;
+        }
         cell.kind = CellKind::Text;
         cell.text = 0;
         batch_.add(inline_);
@@ -353,6 +358,7 @@ private:
     };
 
     SheetModel& sheet_;
+    SharedPool& pool_;
     TextBatch batch_;
     std::vector<size_t> pending_; // cells waiting for the ids of the batch's texts
     std::atomic<uint64_t>& cellCount_;
@@ -390,15 +396,21 @@ WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, Shee
 }
 
 void linkWorksheet(const WorksheetResult& result, SheetModel& sheet, const SharedStrings& strings) {
-    if (result.hasShared && result.maxShared >= strings.ids.size()) {
+    if (result.hasShared && result.maxShared >= strings.size()) {
         throw XlsxError("sheet " + excerpt(utf8(sheet.name)) + ": shared string index " +
-                        std::to_string(result.maxShared) + " out of range (" + std::to_string(strings.ids.size()) +
+                        std::to_string(result.maxShared) + " out of range (" + std::to_string(strings.size()) +
                         " strings) in cell " + cellName(result.maxSharedRow, result.maxSharedCol));
     }
     if (result.hasShared) {
         for (auto& cell : sheet.cells) {
             if (cell.pad != sharedIndex) continue;
-            cell.text = strings.ids[cell.text];
+            uint32_t index = cell.text;
+            if (strings.measured) {
+                cell.kind = CellKind::Measured;
+                cell.measured = strings.measures[index];
+            } else {
+                cell.text = strings.ids[index];
+            }
             cell.pad = 0;
         }
     }

@@ -22,9 +22,9 @@ struct WorksheetResult {
 };
 
 // Fills sheet's cells (unsorted), used range and selection, and adds the
-// sheet's own texts (inline strings, formula results) to the pool; cellCount
-// is the workbook's running total, checked against the limits. date1904:
-// the workbook counts its dates from 1904.
+// sheet's own texts (inline strings, formula results) to the pool, or their
+// measures; cellCount is the workbook's running total, checked against the
+// limits. date1904: the workbook counts its dates from 1904.
 WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, SheetModel& sheet, SharedPool& pool,
                               std::atomic<uint64_t>& cellCount, bool date1904);
 

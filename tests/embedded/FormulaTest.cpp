@@ -3,6 +3,8 @@
 #include "host/NumberText.h"
 #include "host/Text.h"
 #include "host/embedded/A1.h"
+#include "host/embedded/EmbeddedExcel.h"
+#include "host/embedded/FormulaScalar.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +18,14 @@ using namespace host;
 using namespace host::embedded;
 
 struct Put {
-    const char16_t* at;
+    std::u16string at;
     Variant value;
 };
 
-SheetModel& addSheet(WorkbookModel& book, std::u16string name, std::initializer_list<Put> cells) {
+enum class Texts { Kept, Measured };
+
+SheetModel& addSheet(WorkbookModel& book, std::u16string name, const std::vector<Put>& cells,
+                     Texts texts = Texts::Kept) {
     auto sheet = std::make_shared<SheetModel>();
     sheet->name = std::move(name);
     for (const Put& p : cells) {
@@ -34,6 +39,11 @@ SheetModel& addSheet(WorkbookModel& book, std::u16string name, std::initializer_
             c.number = p.value.number();
             break;
         case Variant::Kind::Text:
+            if (texts == Texts::Measured) {
+                c.kind = CellKind::Measured;
+                c.measured = book.measures.add(formula::measure(p.value.text()));
+                break;
+            }
             c.kind = CellKind::Text;
             c.text = book.texts.add(p.value.text());
             break;
@@ -608,6 +618,154 @@ TEST(FormulaWalks, AgreeWithEachOtherAndWithADirectCount) {
     // Two areas walked side by side give what one walk over both gives.
     EXPECT_EQ(run(u"SUM(LEN(" + r + u"))"),
               run(u"SUM(LEN(IF(ISERROR(A1:C40),\"\",A1:C40))+LEN(IF(ISERROR(D1:F40),\"\",D1:F40)))"));
+}
+
+// Texts kept only as their measures give what their characters give, on
+// every way the counting formulas reach a cell: alone, in a batched walk over
+// a range, and in the walk that visits every position.
+TEST(MeasuredTexts, CountLikeTheirCharacters) {
+    auto repeat = [](std::u16string_view s, size_t n) {
+        std::u16string out;
+        for (size_t k = 0; k < n; ++k)
+            out += s;
+        return out;
+    };
+    const std::u16string limit(formula::maxTextLength, u'x');
+    const std::u16string texts[] = {
+        u"",
+        u" ",
+        u"    ",
+        u"  lead",
+        u"trail  ",
+        u"in   side",
+        u"  the  quick brown ",
+        u"\u00A0",
+        u"a\u00A0b \u00A0",
+        u"line1\nline2",
+        u"\r\n \t",
+        u"\U0001F600",
+        u"\U0001F600 x \U0001F600",
+        u"\xD83D lone",
+        u"123",
+        u" 1.5 ",
+        u"TRUE",
+        u"#N/A",
+        // At and beyond Excel's text limit: only a text that loses spaces
+        // meets it in SUBSTITUTE; TRIM and LEN never do.
+        limit,
+        limit + u"x",
+        limit + u" ",
+        limit + u"x ",
+        u" " + limit + u" x",
+        repeat(u" ", 40000),
+        repeat(u"x ", 20000),
+        repeat(u"x  ", 20000),
+        // Too long for its measures to fit a cell.
+        repeat(u"ab  ", 600000),
+    };
+    std::vector<Put> cells;
+    uint32_t rows = 0;
+    for (const auto& t : texts) {
+        std::u16string row = utf16(std::to_string(++rows));
+        cells.push_back({u"A" + row, Variant(t)});
+    }
+    // Other kinds of cells beside them, and an error.
+    cells.push_back({u"B1", 12.5});
+    cells.push_back({u"B2", true});
+    cells.push_back({u"B3", u"b"});
+    cells.push_back({u"B5", ErrorValue::NA});
+    WorkbookModel kept, measured;
+    SheetModel& k = addSheet(kept, u"S", cells);
+    SheetModel& m = addSheet(measured, u"S", cells, Texts::Measured);
+    ASSERT_EQ(m.find(rows, 1)->kind, CellKind::Measured);
+    auto same = [&](const std::u16string& f) {
+        EXPECT_EQ(describe(evaluateFormula(measured, m, f)), describe(evaluateFormula(kept, k, f))) << utf8(f);
+    };
+
+    const std::u16string last = utf16(std::to_string(rows));
+    std::vector<std::u16string> operands = {u"A1:A" + last, u"A1:B" + last};
+    for (uint32_t r = 1; r <= rows; ++r)
+        operands.push_back(u"$A$" + utf16(std::to_string(r)));
+    for (size_t n = operands.size(), i = 0; i < n; ++i)
+        operands.push_back(u"IF(ISERROR(" + operands[i] + u"),\"\"," + operands[i] + u")");
+    for (const auto& x : operands) {
+        const std::u16string formulas[] = {
+            u"SUM(IF(LEN(TRIM(" + x + u"))=0,0,LEN(TRIM(" + x + u"))-LEN(SUBSTITUTE(" + x + u",\" \",\"\"))+1))",
+            u"SUM(LEN(SUBSTITUTE(" + x + u",\" \",\"\")))",
+            u"SUM(LEN(" + x + u"))",
+            u"SUM(LEN(TRIM(TRIM(" + x + u"))))",
+            u"SUM(LEN(SUBSTITUTE(TRIM(" + x + u"),\" \",\"\")))",
+            u"SUM(LEN(TRIM(SUBSTITUTE(" + x + u",\" \",\"\"))))",
+            u"SUM(LEN(SUBSTITUTE(SUBSTITUTE(" + x + u",\" \",\"\"),\" \",\"\")))",
+            u"SUM(ISERROR(SUBSTITUTE(" + x + u",\" \",\"\"))*1)",
+        };
+        for (const auto& f : formulas)
+            same(f);
+    }
+    // An array's texts add nothing to its SUM.
+    const std::u16string range = u"A1:B" + last;
+    same(u"SUM(" + range + u")");
+    same(u"SUM(IF(ISERROR(" + range + u"),\"\"," + range + u"))");
+    // Inside SUM, adding 0 times a row of another shape makes the walk visit
+    // every position.
+    same(u"SUM(IF(LEN(TRIM(" + range + u"))=0,0,LEN(TRIM(" + range + u"))-LEN(SUBSTITUTE(" + range +
+         u",\" \",\"\"))+1)+0*LEN(C90:D90))");
+    same(u"SUM(LEN(SUBSTITUTE(IF(ISERROR(" + range + u"),\"\"," + range + u"),\" \",\"\"))+0*LEN(C90:D90))");
+    same(u"SUM(LEN(TRIM(IF(ISERROR(" + range + u"),\"\"," + range + u")))+0*LEN(C90:D90))");
+}
+
+// Whatever needs a measured text's characters throws rather than guess; the
+// worksheet answers #VALUE! as Excel does for a formula it cannot work out,
+// and its book remembers why.
+TEST(MeasuredTexts, WhatNeedsTheCharactersFailsVisibly) {
+    const std::vector<Put> cells = {{u"A1", u"a b"}, {u"A2", u"TRUE"}, {u"A3", u"12"}};
+    WorkbookModel kept;
+    SheetModel& k = addSheet(kept, u"S", cells);
+    auto measured = std::make_shared<WorkbookModel>();
+    SheetModel& m = addSheet(*measured, u"S", cells, Texts::Measured);
+    const char16_t* needs[] = {
+        u"A1",
+        u"TRIM(A1)",
+        u"SUBSTITUTE(A1,\" \",\"\")",
+        u"A1&\"x\"",
+        u"A1=\"a b\"",
+        u"A1<>\"\"",
+        u"A3+1",
+        u"-A3",
+        u"SUM(A3*1)",
+        u"IF(A2,1,0)",
+        u"LEN(SUBSTITUTE(A1,\"a\",\"\"))",
+        u"LEN(SUBSTITUTE(A1,\" \",\"\",1))",
+        u"LEN(SUBSTITUTE(\"a b\",A1,\"\"))",
+        u"SUM(LEN(A1:A3&\"\"))",
+        u"SUM(IF(A1:A3=\"x\",1,0))",
+    };
+    for (const char16_t* f : needs) {
+        EXPECT_NO_THROW(evaluateFormula(kept, k, f)) << utf8(f);
+        EXPECT_THROW(evaluateFormula(*measured, m, f), TextsNotKept) << utf8(f);
+    }
+    EXPECT_THROW(measured->value(m.cells[0]), TextsNotKept);
+
+    auto ws = worksheetOf(measured, measured->sheets[0]);
+    EXPECT_EQ(ws->evaluate(u"SUM(LEN(A1:A3))"), Variant(9));
+    EXPECT_FALSE(measured->textsNeeded);
+    EXPECT_EQ(ws->evaluate(u"A1&\"x\""), Variant(ErrorValue::Value));
+    EXPECT_TRUE(measured->textsNeeded);
+}
+
+TEST(MeasuredTexts, MeasuresPackIntoTheCellOrGoToATable) {
+    const uint32_t max = MeasurePool::packedLimit;
+    const TextMeasures cases[] = {
+        {0, 0, 0}, {5, 3, 4}, {max, max, max}, {max, 0, 1}, {max + 1, max, max}, {UINT32_MAX, 7, 3}, {max + 9, 1, 2},
+    };
+    MeasurePool pool;
+    std::vector<uint64_t> handles;
+    for (const auto& c : cases)
+        handles.push_back(pool.add(c));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(pool.get(handles[i]), cases[i]) << i;
+        EXPECT_EQ(MeasurePool::packs(cases[i]), cases[i].length <= max) << i;
+    }
 }
 
 } // namespace

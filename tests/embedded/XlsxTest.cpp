@@ -2,6 +2,7 @@
 
 #include "host/Text.h"
 #include "host/embedded/A1.h"
+#include "host/embedded/FormulaScalar.h"
 #include "host/embedded/XlsxRels.h"
 #include "host/embedded/XlsxXml.h"
 
@@ -581,14 +582,16 @@ TEST(Xlsx, BadWorkbooksGiveOneLineErrors) {
         SCOPED_TRACE(c.what);
         std::string path = dir.file("bad.xlsx");
         writeZip(path, c.parts);
-        try {
-            readXlsx(path, c.limits);
-            ADD_FAILURE() << "no error";
-        } catch (const XlsxError& e) {
-            std::string message = e.what();
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-            EXPECT_EQ(message.find(path), std::string::npos) << message;
+        for (CellTexts texts : {CellTexts::Keep, CellTexts::Measure}) {
+            try {
+                readXlsx(path, c.limits, texts);
+                ADD_FAILURE() << "no error";
+            } catch (const XlsxError& e) {
+                std::string message = e.what();
+                EXPECT_NE(message.find(c.message), std::string::npos) << message;
+                EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+                EXPECT_EQ(message.find(path), std::string::npos) << message;
+            }
         }
     }
 }
@@ -854,6 +857,59 @@ TEST(Xlsx, PartsAreReadInTheirDeclaredEncoding) {
         ASSERT_NE(a1, nullptr);
         EXPECT_EQ(book->value(*a1), Variant(u"\u00e9t\u00e9"));
     }
+}
+
+// Read with texts measured, a workbook is what it is with texts kept, each
+// text cell holding the measures of its text and no text kept at all.
+void expectMeasuredAsKept(const std::string& path) {
+    SCOPED_TRACE(path);
+    auto kept = readXlsx(path);
+    auto measured = readXlsx(path, {}, CellTexts::Measure);
+    EXPECT_EQ(measured->texts.size(), 0u);
+    ASSERT_EQ(measured->sheets.size(), kept->sheets.size());
+    for (size_t i = 0; i < kept->sheets.size(); ++i) {
+        const auto& want = kept->sheets[i]->cells;
+        const auto& got = measured->sheets[i]->cells;
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t j = 0; j < want.size(); ++j) {
+            ASSERT_EQ(std::pair(got[j].row, got[j].col), std::pair(want[j].row, want[j].col));
+            if (want[j].kind != CellKind::Text) {
+                EXPECT_EQ(measured->value(got[j]), kept->value(want[j]));
+                continue;
+            }
+            ASSERT_EQ(got[j].kind, CellKind::Measured);
+            EXPECT_EQ(measured->measures.get(got[j].measured),
+                      host::embedded::formula::measure(kept->texts.get(want[j].text)))
+                << "sheet " << i << " row " << want[j].row << " column " << want[j].col;
+        }
+    }
+}
+
+TEST(Xlsx, MeasuredTextsAreWhatTheKeptTextsMeasure) {
+    for (const auto& bookCase : bookCases())
+        expectMeasuredAsKept(fixture(bookCase.file));
+
+    // Shared, inline and formula texts too long for their measures to fit
+    // their cells, on several threads.
+    TempDir dir;
+    std::string longText = "_x0020_c\xC3\xA9  ";
+    while (longText.size() <= MeasurePool::packedLimit + 16)
+        longText += "abc ";
+    Parts parts = {{"xl/workbook.xml", workbookXml(2)},
+                   {"xl/_rels/workbook.xml.rels", workbookRels(2)},
+                   {"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNs + "\"><si><t>short</t></si><si><t>" +
+                                                longText + "</t></si><si><r><t>rich </t></r><r><t>" + longText +
+                                                "</t></r></si></sst>"}};
+    for (int s = 1; s <= 2; ++s) {
+        std::string rows = "<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>2</v></c>"
+                           "<c t=\"inlineStr\"><is><t>" +
+                           longText + std::to_string(s) + "</t></is></c><c t=\"str\"><f>A1</f><v>" + longText +
+                           "</v></c><c t=\"inlineStr\"><is><t xml:space=\"preserve\"> x </t></is></c></row>";
+        parts.push_back({"xl/worksheets/sheet" + std::to_string(s) + ".xml", worksheet(rows)});
+    }
+    std::string path = dir.file("long.xlsx");
+    writeZip(path, parts);
+    expectMeasuredAsKept(path);
 }
 
 TEST(Xlsx, CellTextsDecodeUtf8AndEscapes) {
