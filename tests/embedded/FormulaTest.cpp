@@ -682,36 +682,45 @@ TEST(MeasuredTexts, CountLikeTheirCharacters) {
         EXPECT_EQ(describe(evaluateFormula(measured, m, f)), describe(evaluateFormula(kept, k, f))) << utf8(f);
     };
 
+    // Each text alone (one cell, a row of two walked in batches, and one
+    // cell repeated over a row), then all of them; each of those as itself
+    // and as the add-in's error-tolerant operand. Adding 0 times an array of
+    // another shape inside SUM makes the walk visit every position instead.
+    struct Operand {
+        std::u16string x, otherShape;
+    };
     const std::u16string last = utf16(std::to_string(rows));
-    std::vector<std::u16string> operands = {u"A1:A" + last, u"A1:B" + last};
-    for (uint32_t r = 1; r <= rows; ++r)
-        operands.push_back(u"$A$" + utf16(std::to_string(r)));
-    for (size_t n = operands.size(), i = 0; i < n; ++i)
-        operands.push_back(u"IF(ISERROR(" + operands[i] + u"),\"\"," + operands[i] + u")");
-    for (const auto& x : operands) {
-        const std::u16string formulas[] = {
-            u"SUM(IF(LEN(TRIM(" + x + u"))=0,0,LEN(TRIM(" + x + u"))-LEN(SUBSTITUTE(" + x + u",\" \",\"\"))+1))",
-            u"SUM(LEN(SUBSTITUTE(" + x + u",\" \",\"\")))",
-            u"SUM(LEN(" + x + u"))",
-            u"SUM(LEN(TRIM(TRIM(" + x + u"))))",
-            u"SUM(LEN(SUBSTITUTE(TRIM(" + x + u"),\" \",\"\")))",
-            u"SUM(LEN(TRIM(SUBSTITUTE(" + x + u",\" \",\"\"))))",
-            u"SUM(LEN(SUBSTITUTE(SUBSTITUTE(" + x + u",\" \",\"\"),\" \",\"\")))",
-            u"SUM(ISERROR(SUBSTITUTE(" + x + u",\" \",\"\"))*1)",
+    std::vector<Operand> operands = {{u"A1:A" + last, u"C90:D90"}, {u"A1:B" + last, u"C90:D90"}};
+    for (uint32_t r = 1; r <= rows; ++r) {
+        std::u16string row = utf16(std::to_string(r));
+        operands.push_back({u"$A$" + row, u"C90:C91"});
+        operands.push_back({u"A" + row + u":B" + row, u"C90:C91"});
+        operands.push_back({u"IF(ISERROR(C90:D90),$A$" + row + u",$A$" + row + u")", u"C90:C91"});
+    }
+    for (size_t n = operands.size(), i = 0; i < n; ++i) {
+        const auto& [x, otherShape] = operands[i];
+        operands.push_back({u"IF(ISERROR(" + x + u"),\"\"," + x + u")", otherShape});
+    }
+    for (const auto& [x, otherShape] : operands) {
+        const std::u16string terms[] = {
+            u"IF(LEN(TRIM(" + x + u"))=0,0,LEN(TRIM(" + x + u"))-LEN(SUBSTITUTE(" + x + u",\" \",\"\"))+1)",
+            u"LEN(SUBSTITUTE(" + x + u",\" \",\"\"))",
+            u"LEN(" + x + u")",
+            u"LEN(TRIM(TRIM(" + x + u")))",
+            u"LEN(SUBSTITUTE(TRIM(" + x + u"),\" \",\"\"))",
+            u"LEN(TRIM(SUBSTITUTE(" + x + u",\" \",\"\")))",
+            u"LEN(SUBSTITUTE(SUBSTITUTE(" + x + u",\" \",\"\"),\" \",\"\"))",
+            u"ISERROR(SUBSTITUTE(" + x + u",\" \",\"\"))*1",
         };
-        for (const auto& f : formulas)
-            same(f);
+        for (const auto& t : terms) {
+            same(u"SUM(" + t + u")");
+            same(u"SUM(" + t + u"+0*LEN(" + otherShape + u"))");
+        }
     }
     // An array's texts add nothing to its SUM.
     const std::u16string range = u"A1:B" + last;
     same(u"SUM(" + range + u")");
     same(u"SUM(IF(ISERROR(" + range + u"),\"\"," + range + u"))");
-    // Inside SUM, adding 0 times a row of another shape makes the walk visit
-    // every position.
-    same(u"SUM(IF(LEN(TRIM(" + range + u"))=0,0,LEN(TRIM(" + range + u"))-LEN(SUBSTITUTE(" + range +
-         u",\" \",\"\"))+1)+0*LEN(C90:D90))");
-    same(u"SUM(LEN(SUBSTITUTE(IF(ISERROR(" + range + u"),\"\"," + range + u"),\" \",\"\"))+0*LEN(C90:D90))");
-    same(u"SUM(LEN(TRIM(IF(ISERROR(" + range + u"),\"\"," + range + u")))+0*LEN(C90:D90))");
 }
 
 // Whatever needs a measured text's characters throws rather than guess; the
