@@ -81,6 +81,13 @@ struct Case {
     Variant expected;
 };
 
+std::u16string repeat(std::u16string_view s, size_t n) {
+    std::u16string out;
+    for (size_t k = 0; k < n; ++k)
+        out += s;
+    return out;
+}
+
 // The counting fixture: what the add-in's three formulas meet in real sheets.
 //   A1 two leading spaces, a double space inside, a trailing one: 3 words
 //   A2 only spaces; A3 a number (7 characters); A4 TRUE (4 characters)
@@ -460,12 +467,6 @@ TEST_F(FormulaTest, MalformedTextGivesAnErrorValue) {
 }
 
 TEST_F(FormulaTest, NestingIsBounded) {
-    auto repeat = [](std::u16string_view s, int n) {
-        std::u16string out;
-        for (int k = 0; k < n; ++k)
-            out += s;
-        return out;
-    };
     // Ordinary depths work.
     EXPECT_EQ(describe(eval(repeat(u"(", 100) + u"1" + repeat(u")", 100))), describe(1));
     EXPECT_EQ(describe(eval(repeat(u"1+", 299) + u"1")), describe(300));
@@ -624,12 +625,6 @@ TEST(FormulaWalks, AgreeWithEachOtherAndWithADirectCount) {
 // every way the counting formulas reach a cell: alone, in a batched walk over
 // a range, and in the walk that visits every position.
 TEST(MeasuredTexts, CountLikeTheirCharacters) {
-    auto repeat = [](std::u16string_view s, size_t n) {
-        std::u16string out;
-        for (size_t k = 0; k < n; ++k)
-            out += s;
-        return out;
-    };
     const std::u16string limit(formula::maxTextLength, u'x');
     const std::u16string texts[] = {
         u"",
