@@ -34,17 +34,37 @@ int encode(int code) {
 
 } // namespace
 
-void saveRegSetting(const std::u16string& text, const std::u16string& valueName, const std::u16string& keyPath) {
+std::vector<std::uint8_t> encodeSetting(std::u16string_view text) {
     if (text.size() > 32767) host::raise(host::errors::overflow);
-    // Two spare elements at the end: the registry class leaves two out.
-    registry::ByteArray bytes{0, std::vector<std::uint8_t>(text.size() + 2, 0)};
+    std::vector<std::uint8_t> bytes(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         // A character the code page cannot convert is as unstorable as one of too high a code.
         auto code = ansiCode(text[i]);
         int byte = code ? encode(*code) : 256;
         if (byte > 255) host::raise(host::errors::overflow);
-        bytes.elements[i] = static_cast<std::uint8_t>(byte);
+        bytes[i] = static_cast<std::uint8_t>(byte);
     }
+    return bytes;
+}
+
+std::optional<std::u16string> decodeSetting(std::span<const std::uint8_t> bytes) {
+    std::string ansi;
+    for (std::uint8_t b : bytes) {
+        if (b == 0) continue;
+        int code = 0;
+        for (int n = b, place = 1; n; n /= 10, place *= 8) {
+            if (n % 10 > 7) return std::nullopt;
+            code += (n % 10) * place;
+        }
+        ansi.push_back(static_cast<char>(code));
+    }
+    return registry::api::fromAnsi(ansi);
+}
+
+void saveRegSetting(const std::u16string& text, const std::u16string& valueName, const std::u16string& keyPath) {
+    // Two spare elements at the end: the registry class leaves two out.
+    registry::ByteArray bytes{0, encodeSetting(text)};
+    bytes.elements.resize(bytes.elements.size() + 2, 0);
     registry::cRegistry reg;
     reg.ClassKey(registry::api::HKEY_CURRENT_USER);
     reg.SectionKey(keyPath);
@@ -64,18 +84,8 @@ std::u16string getRegSetting(const std::u16string& valueName, const std::u16stri
         // value, a text or an integer gives nothing.
         const auto* bytes = std::get_if<registry::ByteArray>(&v);
         if (!bytes) return {};
-        std::string ansi;
-        for (std::uint8_t b : bytes->elements) {
-            if (b == 0) continue;
-            int code = 0;
-            for (int n = b, place = 1; n; n /= 10, place *= 8) {
-                // A digit 8 or 9 is no octal number: the whole setting is unreadable.
-                if (n % 10 > 7) return {};
-                code += (n % 10) * place;
-            }
-            ansi.push_back(static_cast<char>(code));
-        }
-        return registry::api::fromAnsi(ansi).value_or(std::u16string());
+        // A digit 8 or 9 is no octal number: the whole setting is unreadable.
+        return decodeSetting(bytes->elements).value_or(std::u16string());
     } catch (...) {
         return {};
     }

@@ -2,7 +2,12 @@
 // The add-in's settings: texts kept under HKEY_CURRENT_USER as REG_BINARY
 // values, one byte per character, the byte being the character's ANSI code
 // written in octal digits and read as a decimal number ("En" is 69 9C).
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace addin {
 
@@ -13,5 +18,12 @@ std::u16string getRegSetting(const std::u16string& valueName, const std::u16stri
 // or a text longer than 32767 characters, fails with an overflow error
 // before anything is written; the registry's own errors reach the caller.
 void saveRegSetting(const std::u16string& text, const std::u16string& valueName, const std::u16string& keyPath);
+
+// The stored form of a text, with saveRegSetting's overflow errors.
+std::vector<std::uint8_t> encodeSetting(std::u16string_view text);
+
+// The text of a stored form, bytes of 0 skipped; nothing when a byte's
+// digits include 8 or 9, or the code page cannot convert the codes.
+std::optional<std::u16string> decodeSetting(std::span<const std::uint8_t> bytes);
 
 } // namespace addin
