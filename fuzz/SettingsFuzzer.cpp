@@ -1,0 +1,67 @@
+// The add-in's stored settings: any bytes read as a stored value, any text
+// saved, and each of them the other way back, through the registry too.
+#include "addin/Settings.h"
+#include "host/HostError.h"
+#include "registry/RegistryApi.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::u16string key = u"software\\microsoft\\REG_NVLXTY";
+
+void check(bool holds, const char* rule) {
+    if (holds) return;
+    std::fprintf(stderr, "broken: %s\n", rule);
+    std::abort();
+}
+
+void checkStoredForm(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> kept;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i]) kept.push_back(data[i]);
+    auto text = addin::decodeSetting({data, size});
+    if (!text) return;
+    check(text->size() == kept.size(), "one character a byte, bytes of 0 skipped");
+    check(addin::encodeSetting(*text) == kept, "a readable value saved again gives its bytes");
+}
+
+void checkText(const uint8_t* data, size_t size) {
+    std::u16string text;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    std::u16string before = addin::getRegSetting(u"lid", key);
+    std::vector<uint8_t> stored;
+    try {
+        stored = addin::encodeSetting(text);
+    } catch (const host::HostError& e) {
+        check(e.number() == host::errors::overflow, "an unencodable text is an overflow");
+        try {
+            addin::saveRegSetting(text, u"lid", key);
+            check(false, "saving what cannot be encoded fails");
+        } catch (const host::HostError&) {
+        }
+        check(addin::getRegSetting(u"lid", key) == before, "a failed save leaves the value as it was");
+        return;
+    }
+    check(stored.size() == text.size(), "a byte a character");
+    // The text as the ANSI code page has it, without its characters of code 0.
+    std::u16string expected;
+    for (char16_t c : registry::api::fromAnsi(registry::api::toAnsi(text)))
+        if (c) expected.push_back(c);
+    check(addin::decodeSetting(stored) == expected, "a saved text reads back");
+    addin::saveRegSetting(text, u"lid", key);
+    check(addin::getRegSetting(u"lid", key) == expected, "a saved text reads back from the registry");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    checkStoredForm(data, size);
+    checkText(data, size);
+    return 0;
+}

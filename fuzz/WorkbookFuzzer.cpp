@@ -1,0 +1,67 @@
+// The command line's whole count over a workbook's bytes: the .xlsx reader,
+// the embedded Excel, the add-in's passes and its statistics window, in all
+// three modes with shapes. A refusal is an ordinary outcome.
+#include "cli/Count.h"
+#include "fuzz/Scratch.h"
+#include "fuzz/StoredZip.h"
+#include "host/Text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+namespace {
+
+// Small enough that no input costs more than a moment.
+host::embedded::XlsxLimits limits() {
+    host::embedded::XlsxLimits l;
+    l.maxPartBytes = 256 << 10;
+    l.maxTotalBytes = 1 << 20;
+    l.maxCells = 20'000;
+    l.maxSheets = 64;
+    l.maxShapes = 2'000;
+    return l;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The add-in's folder too: none of its own files lie there.
+    static const fuzzing::Scratch scratch;
+    static const std::u16string folder = host::utf16(scratch.folder().string());
+    std::string book = scratch.write("book.xlsx", std::string_view(reinterpret_cast<const char*>(data), size));
+    cli::Counter counter(folder, limits());
+    for (auto mode : {cli::Mode::ActiveSheet, cli::Mode::AllSheets, cli::Mode::SelectedCells}) {
+        cli::CountOptions options;
+        options.mode = mode;
+        try {
+            counter.count(book, options);
+        } catch (const std::runtime_error&) {
+            // Refused with a reason, as the command line reports it.
+        }
+    }
+    return 0;
+}
+
+// Mostly one part's bytes change, and the zip is put right around them;
+// now and then, or for a zip of any other layout, the bytes as they are, so
+// that the zip reading is fuzzed too.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    std::minstd_rand random(seed);
+    auto entries = fuzzing::readStoredZip(data, size);
+    if (!entries || random() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    size_t rebuilt = fuzzing::writeStoredZip(*entries).size();
+    auto& entry = (*entries)[random() % entries->size()];
+    if (rebuilt > maxSize || entry.data.empty()) return LLVMFuzzerMutate(data, size, maxSize);
+    size_t length = entry.data.size();
+    entry.data.resize(length + (maxSize - rebuilt));
+    entry.data.resize(LLVMFuzzerMutate(reinterpret_cast<uint8_t*>(entry.data.data()), length, entry.data.size()));
+    std::string zip = fuzzing::writeStoredZip(*entries);
+    if (zip.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+    std::memcpy(data, zip.data(), zip.size());
+    return zip.size();
+}
