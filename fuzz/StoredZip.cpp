@@ -18,11 +18,26 @@ void put32(std::string& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
+std::optional<std::string> inflated(const std::uint8_t* data, std::size_t size, std::size_t expected) {
+    std::string out(expected, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int status = inflate(&z, Z_FINISH);
+    bool whole = status == Z_STREAM_END && z.total_out == expected;
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
+    return out;
+}
+
 constexpr std::uint32_t localSignature = 0x04034b50, centralSignature = 0x02014b50, endSignature = 0x06054b50;
 
 } // namespace
 
-std::optional<std::vector<ZipEntry>> readStoredZip(const std::uint8_t* bytes, std::size_t size) {
+std::optional<std::vector<ZipEntry>> readZip(const std::uint8_t* bytes, std::size_t size, std::size_t maxEntry) {
     std::vector<ZipEntry> entries;
     std::size_t at = 0;
     while (at + 30 <= size && read32(bytes + at) == localSignature) {
@@ -30,12 +45,19 @@ std::optional<std::vector<ZipEntry>> readStoredZip(const std::uint8_t* bytes, st
         std::uint32_t flags = read16(h + 6), method = read16(h + 8);
         std::uint32_t compressed = read32(h + 18), uncompressed = read32(h + 22);
         std::size_t nameLength = read16(h + 26), extraLength = read16(h + 28);
-        // Encrypted, deflated or with sizes only in a trailing descriptor.
-        if (flags & 0x9 || method != 0 || compressed != uncompressed) return std::nullopt;
+        // Encrypted, with sizes only in a trailing descriptor, or too big.
+        if (flags & 0x9 || uncompressed > maxEntry) return std::nullopt;
         std::size_t data = at + 30 + nameLength + extraLength;
         if (data > size || size - data < compressed) return std::nullopt;
-        entries.push_back({std::string(reinterpret_cast<const char*>(h + 30), nameLength),
-                           std::string(reinterpret_cast<const char*>(bytes + data), compressed)});
+        ZipEntry entry{std::string(reinterpret_cast<const char*>(h + 30), nameLength), {}};
+        if (method == 0 && compressed == uncompressed) {
+            entry.data.assign(reinterpret_cast<const char*>(bytes + data), compressed);
+        } else if (auto text = method == 8 ? inflated(bytes + data, compressed, uncompressed) : std::nullopt) {
+            entry.data = std::move(*text);
+        } else {
+            return std::nullopt;
+        }
+        entries.push_back(std::move(entry));
         at = data + compressed;
     }
     if (entries.empty() || at + 4 > size || read32(bytes + at) != centralSignature) return std::nullopt;

@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// Mostly one part's bytes change, and the zip is put right around them;
-// now and then, or for a zip of any other layout, the bytes as they are, so
-// that the zip reading is fuzzed too.
+// Mostly one part's bytes change, and the zip is written again around them
+// with its parts stored; now and then, or for a zip of any other layout,
+// the bytes change as they are, so that the zip reading is fuzzed too.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     std::minstd_rand random(seed);
-    auto entries = fuzzing::readStoredZip(data, size);
+    auto entries = fuzzing::readZip(data, size, maxSize);
     if (!entries || random() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
     size_t rebuilt = fuzzing::writeStoredZip(*entries).size();
     auto& entry = (*entries)[random() % entries->size()];
