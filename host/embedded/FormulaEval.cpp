@@ -11,8 +11,8 @@ namespace host::embedded::formula {
 
 namespace {
 
-// About a second of work; beyond it a SUM that has to visit every position
-// gives up.
+// About a second of work, for the whole formula; beyond it a SUM that has to
+// visit every position gives up.
 constexpr uint64_t maxDensePositions = uint64_t(1) << 22;
 
 // Elements per batch, fewer for a formula so large that its nodes' values
@@ -512,10 +512,12 @@ template <class Reducer> void Evaluator::walkSparse(uint32_t id, const std::vect
 
 template <class Reducer> void Evaluator::walkDense(uint32_t id, Reducer& r) {
     const Node& n = ast_.nodes[id];
-    if (uint64_t(n.rows) * n.cols > maxDensePositions) {
+    const uint64_t positions = uint64_t(n.rows) * n.cols;
+    if (positions > maxDensePositions - densePositions_) {
         r.add(fail(ErrorValue::Value), 1);
         return;
     }
+    densePositions_ += positions;
     ScratchArena::Mark mark = arena_.mark();
     for (uint32_t i = 0; i < n.rows; ++i) {
         for (uint32_t j = 0; j < n.cols; ++j) {

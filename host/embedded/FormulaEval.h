@@ -11,7 +11,8 @@
 // once more with every reference empty to stand for all the other positions.
 // Those visits go in batches of 64 elements, each node computing its values
 // for the whole batch at once. Otherwise SUM visits every position, up to a
-// limit beyond which it gives #VALUE! rather than run for minutes.
+// limit for the whole formula beyond which it gives #VALUE! rather than run
+// for minutes.
 #include "host/embedded/FormulaAst.h"
 #include "host/embedded/FormulaOps.h"
 #include "host/embedded/FormulaScalar.h"
@@ -95,8 +96,9 @@ private:
     ElementOps ops_{arena_};
     std::deque<std::u16string> constantTexts_;
     uint64_t generation_ = 1;
-    uint64_t batches_ = 0;      // batch numbers handed out
-    uint64_t currentBatch_ = 0; // the batch being computed
+    uint64_t batches_ = 0;        // batch numbers handed out
+    uint64_t currentBatch_ = 0;   // the batch being computed
+    uint64_t densePositions_ = 0; // positions visited one by one, whole formula
 };
 
 } // namespace host::embedded::formula

@@ -400,6 +400,10 @@ TEST_F(FormulaTest, HugeRangesStayCheap) {
         // Would have to visit 17 billion positions one by one: refused.
         {u"SUM(LEN(A:A&1:1))", ErrorValue::Value},
         {u"SUM(A:XFD+A1:XFD1)", ErrorValue::Value},
+        // The limit holds for the whole formula: walks each within it would
+        // otherwise add up to minutes. Four positions leave too few for a
+        // walk of four columns against one.
+        {u"SUM(G1:G2+H1:I1)+SUM(LEN(D:A)+LEN(B:B))", ErrorValue::Value},
     };
     for (const Case& c : cases)
         check(c);
