@@ -1,14 +1,13 @@
 // Formula text, parsed and evaluated as the add-in's Evaluate calls are,
 // against a small fixed workbook: texts with spaces, line breaks, NBSP and
 // characters outside the BMP, numbers, Booleans, an error, a second sheet.
+#include "fuzz/Check.h"
 #include "host/Text.h"
 #include "host/embedded/Formula.h"
 #include "tests/support/BookBuilder.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -44,11 +43,6 @@ std::shared_ptr<host::embedded::WorkbookModel> makeBook() {
         .build();
 }
 
-void fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::Variant first = host::embedded::evaluateFormula(*book, sheet, formula);
     host::Variant second = host::embedded::evaluateFormula(*book, sheet, formula);
     // Excel has no infinities or NaN: such a result is #NUM! or #DIV/0!.
-    if (first.isNumber() && !std::isfinite(first.number())) fail("a number that is not finite");
+    fuzzing::check(!first.isNumber() || std::isfinite(first.number()), "a number result is finite");
     // Nothing is kept from one evaluation to the next.
-    if (!(first == second)) fail("the same formula evaluated twice gave two results");
+    fuzzing::check(first == second, "the same formula evaluates to the same result");
     return 0;
 }

@@ -2,20 +2,15 @@
 // searched for each language's line. Each step is checked against what its
 // rule promises.
 #include "addin/ribbon/LanguageFile.h"
+#include "fuzz/Check.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace {
 
-void check(bool holds, const char* rule) {
-    if (holds) return;
-    std::fprintf(stderr, "broken: %s\n", rule);
-    std::abort();
-}
+using fuzzing::check;
 
 size_t occurrences(std::u16string_view text, std::u16string_view separator) {
     size_t n = 0;

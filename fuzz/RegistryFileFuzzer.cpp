@@ -1,16 +1,17 @@
 // The emulated registry's backing file: any file loads without harm, and a
 // loaded tree, saved and loaded again, is the same tree.
+#include "fuzz/Check.h"
 #include "fuzz/Scratch.h"
 #include "registry/EmulatedRegistry.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
+
+using fuzzing::check;
 
 using registry::emulation::Key;
 using registry::emulation::Tree;
@@ -38,12 +39,6 @@ std::string slurp(const std::filesystem::path& file) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-void check(bool holds, const char* rule) {
-    if (holds) return;
-    std::fprintf(stderr, "broken: %s\n", rule);
-    std::abort();
 }
 
 } // namespace

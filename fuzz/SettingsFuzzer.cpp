@@ -1,24 +1,19 @@
 // The add-in's stored settings: any bytes read as a stored value, any text
 // saved, and each of them the other way back, through the registry too.
 #include "addin/Settings.h"
+#include "fuzz/Check.h"
 #include "host/HostError.h"
 #include "registry/RegistryApi.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::u16string key = u"software\\microsoft\\REG_NVLXTY";
+using fuzzing::check;
 
-void check(bool holds, const char* rule) {
-    if (holds) return;
-    std::fprintf(stderr, "broken: %s\n", rule);
-    std::abort();
-}
+const std::u16string key = u"software\\microsoft\\REG_NVLXTY";
 
 void checkStoredForm(const uint8_t* data, size_t size) {
     std::vector<uint8_t> kept;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The add-in's folder too: none of its own files lie there.
     static const fuzzing::Scratch scratch;
     static const std::u16string folder = host::utf16(scratch.folder().string());
-    std::string book = scratch.write("book.xlsx", std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string book = scratch.write("book.xlsx", std::string_view(reinterpret_cast<const char*>(data), size)).string();
     cli::Counter counter(folder, limits());
     for (auto mode : {cli::Mode::ActiveSheet, cli::Mode::AllSheets, cli::Mode::SelectedCells}) {
         cli::CountOptions options;
