@@ -44,13 +44,18 @@ void checkText(const uint8_t* data, size_t size) {
         return;
     }
     check(stored.size() == text.size(), "a byte a character");
-    // The text as the ANSI code page has it, without its characters of code 0.
-    std::u16string expected;
-    for (char16_t c : registry::api::fromAnsi(registry::api::toAnsi(text)))
-        if (c) expected.push_back(c);
+    // The text as the ANSI code page has it, one byte a character, without
+    // its characters of code 0.
+    std::string ansi;
+    for (char16_t c : text) {
+        auto bytes = registry::api::toAnsi(std::u16string_view(&c, 1));
+        check(bytes && bytes->size() == 1, "a character that can be saved is one byte of the code page");
+        if ((*bytes)[0]) ansi += (*bytes)[0];
+    }
+    auto expected = registry::api::fromAnsi(ansi);
     check(addin::decodeSetting(stored) == expected, "a saved text reads back");
     addin::saveRegSetting(text, u"lid", key);
-    check(addin::getRegSetting(u"lid", key) == expected, "a saved text reads back from the registry");
+    check(addin::getRegSetting(u"lid", key) == expected.value_or(u""), "a saved text reads back from the registry");
 }
 
 } // namespace
