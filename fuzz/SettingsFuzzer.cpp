@@ -1,9 +1,11 @@
 // The add-in's stored settings: any bytes read as a stored value, any text
-// saved, and each of them the other way back, through the registry too.
+// saved, and each of them the other way back, through the registry too. The
+// first byte picks the ANSI code page: Windows-1252, UTF-8 or Shift-JIS.
 #include "addin/Settings.h"
 #include "fuzz/Check.h"
 #include "host/HostError.h"
 #include "registry/RegistryApi.h"
+#include "registry/RegistryEmulation.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +23,20 @@ void checkStoredForm(const uint8_t* data, size_t size) {
         if (data[i]) kept.push_back(data[i]);
     auto text = addin::decodeSetting({data, size});
     if (!text) return;
-    check(text->size() == kept.size(), "one character a byte, bytes of 0 skipped");
-    check(addin::encodeSetting(*text) == kept, "a readable value saved again gives its bytes");
+    if (registry::api::GetACP() == 1252) {
+        check(text->size() == kept.size(), "one character a byte, bytes of 0 skipped");
+        check(addin::encodeSetting(*text) == kept, "a readable value saved again gives its bytes");
+        return;
+    }
+    // UTF-8 reads a byte of a sequence, alone, as U+FFFD, which cannot be
+    // saved again. (The Shift-JIS table of the emulation holds only some
+    // characters: what it reads it may not write.)
+    if (registry::api::GetACP() != 65001) return;
+    try {
+        check(addin::decodeSetting(addin::encodeSetting(*text)) == text, "a text read and saved again reads back");
+    } catch (const host::HostError& e) {
+        check(e.number() == host::errors::overflow, "an unencodable text is an overflow");
+    }
 }
 
 void checkText(const uint8_t* data, size_t size) {
@@ -61,7 +75,10 @@ void checkText(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    checkStoredForm(data, size);
-    checkText(data, size);
+    if (size == 0) return 0;
+    static const unsigned codePages[] = {1252, 65001, 932};
+    registry::emulation::useAnsiCodePage(codePages[data[0] % 3]);
+    checkStoredForm(data + 1, size - 1);
+    checkText(data + 1, size - 1);
     return 0;
 }

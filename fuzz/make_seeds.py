@@ -126,11 +126,12 @@ def language_file_seeds(folder):
 
 
 def settings_seeds(folder):
-    put(folder, "stored-En", bytes([0x69, 0x9C]))
-    put(folder, "stored-limits", bytes([0, 1, 7, 10, 77, 100, 177, 255]))
-    put(folder, "stored-unreadable", bytes([0x69, 89, 0x9C]))
-    put(folder, "text-En", "En".encode("utf-16-le"))
-    put(folder, "text-high", "\u00ad\u00ae\u20ac\u0000".encode("utf-16-le", "surrogatepass"))
+    # The first byte picks the code page: 0 Windows-1252, 1 UTF-8, 2 Shift-JIS.
+    for page, name in ((0, "1252"), (1, "utf8"), (2, "sjis")):
+        put(folder, name + "-stored-En", bytes([page, 0x69, 0x9C]))
+        put(folder, name + "-stored-limits", bytes([page, 0, 1, 7, 10, 77, 100, 177, 201, 255]))
+        put(folder, name + "-text", bytes([page]) + "En\u00ad\u00ae\u20ac\uff71\u0000".encode("utf-16-le"))
+    put(folder, "stored-unreadable", bytes([0, 0x69, 89, 0x9C]))
     put(folder, "empty", b"")
 
 
