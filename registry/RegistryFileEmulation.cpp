@@ -2,7 +2,9 @@
 //   [HKEY_CURRENT_USER\software\microsoft\REG_NVLXTY]
 //   "lid"=3:699c
 // Names are UTF-8, their bytes outside printable ASCII and the characters
-// that delimit written as %XX; data is hexadecimal, strings in UTF-16LE.
+// that delimit written as %XX; data is hexadecimal, strings in UTF-16LE. A
+// lone surrogate, which Windows allows in a name, is written as the three
+// bytes UTF-8 gives its code, which reading takes back.
 // Files of the first kind held names and strings in Windows-1252.
 #include "host/Text.h"
 #include "registry/EmulatedRegistry.h"
@@ -18,10 +20,29 @@ namespace {
 constexpr const char* header = "Lexitally emulated registry 2";
 constexpr const char* firstHeader = "Lexitally emulated registry 1";
 
+std::string nameBytes(std::u16string_view name) {
+    std::string out;
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char16_t u = name[i];
+        if (u < 0xD800 || u > 0xDFFF) continue;
+        if (u <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+            ++i; // a pair, which UTF-8 writes as one character
+            continue;
+        }
+        out += host::utf8(name.substr(start, i - start));
+        out += static_cast<char>(0xE0 | u >> 12);
+        out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+        start = i + 1;
+    }
+    return out + host::utf8(name.substr(start));
+}
+
 std::string escape(std::u16string_view name) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (char c : host::utf8(name)) {
+    for (char c : nameBytes(name)) {
         auto b = static_cast<unsigned char>(c);
         if (b < 0x21 || b >= 0x7F || c == '%' || c == '"' || c == '\\' || c == '[' || c == ']' || c == '=') {
             out += '%';

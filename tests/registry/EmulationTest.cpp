@@ -132,6 +132,19 @@ TEST_F(EmulatedRegistry, ReadsFilesOfTheFirstKindInWindows1252) {
     EXPECT_EQ(addin::getRegSetting(u"lid", u"Software\\caf\u00e9"), u"En");
 }
 
+// Windows lets a name hold a lone surrogate; the file keeps it as the three
+// bytes UTF-8 gives its code, and reads it back so.
+TEST_F(EmulatedRegistry, KeepsLoneSurrogatesOfNamesInItsFile) {
+    useFileOf("Lexitally emulated registry 2\n"
+              "[HKEY_CURRENT_USER\\Software\\a%ed%a0%80b\\%f0%9f%98%80]\n"
+              "\"%ed%b0%81\"=4:01000000\n");
+    addin::saveRegSetting(u"En", u"lid", settingsKey);
+    std::string saved = fileText(folder_ / "registry");
+    EXPECT_NE(saved.find("[HKEY_CURRENT_USER\\Software\\a%ed%a0%80b\\%f0%9f%98%80]\n\"%ed%b0%81\"=4:01000000\n"),
+              std::string::npos)
+        << saved;
+}
+
 // The registry keeps UTF-16, as Windows does: what one code page stored,
 // another reads, as far as it holds the characters.
 TEST_F(EmulatedRegistry, KeepsNamesAcrossCodePages) {
