@@ -5,6 +5,7 @@
 #include "fuzz/Scratch.h"
 #include "fuzz/StoredZip.h"
 #include "host/Text.h"
+#include "host/embedded/Xlsx.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,15 +17,16 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
 
-// Small enough that no input costs more than a moment.
-host::embedded::XlsxLimits limits() {
-    host::embedded::XlsxLimits l;
-    l.maxPartBytes = 256 << 10;
-    l.maxTotalBytes = 1 << 20;
-    l.maxCells = 20'000;
-    l.maxSheets = 64;
-    l.maxShapes = 2'000;
-    return l;
+// The command line's reader, within limits small enough that no input costs
+// more than a moment.
+std::shared_ptr<host::embedded::WorkbookModel> readWorkbook(const std::string& path) {
+    host::embedded::XlsxLimits limits;
+    limits.maxPartBytes = 256 << 10;
+    limits.maxTotalBytes = 1 << 20;
+    limits.maxCells = 20'000;
+    limits.maxSheets = 64;
+    limits.maxShapes = 2'000;
+    return host::embedded::readXlsx(path, limits, host::embedded::CellTexts::Measure);
 }
 
 } // namespace
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzzing::Scratch scratch;
     static const std::u16string folder = host::utf16(scratch.folder().string());
     std::string book = scratch.write("book.xlsx", std::string_view(reinterpret_cast<const char*>(data), size)).string();
-    cli::Counter counter(folder, limits());
+    cli::Counter counter(folder, readWorkbook);
     for (auto mode : {cli::Mode::ActiveSheet, cli::Mode::AllSheets, cli::Mode::SelectedCells}) {
         cli::CountOptions options;
         options.mode = mode;
