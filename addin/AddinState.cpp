@@ -28,6 +28,14 @@ std::shared_ptr<frmAlert> AddinState::alertWindow() {
     return frmAlert_;
 }
 
+std::u16string AddinState::addinFile(const std::u16string& name) const {
+#ifdef _WIN32
+    return addinFolder_ + u"\\" + name;
+#else
+    return addinFolder_ + u"/" + name;
+#endif
+}
+
 void AddinState::doEvents() { ui_->processPendingMessages(); }
 
 const std::u16string& AddinState::langField(size_t index) const {

@@ -3,6 +3,8 @@
 // loaded, shared by every connect object. One per loaded add-in, so a test
 // can make a fresh one.
 #include "host/Excel.h"
+#include "platform/files/Files.h"
+#include "platform/http/Http.h"
 #include "platform/ui/Ui.h"
 
 #include <cstdint>
@@ -65,6 +67,12 @@ public:
     void doEvents();
     // The folder that holds the add-in's own library, without trailing slash.
     const std::u16string& addinFolder() const { return addinFolder_; }
+    // The full path of a file in the add-in folder.
+    std::u16string addinFile(const std::u16string& name) const;
+
+    // The files beside the add-in, and the web. Tests put fakes here.
+    std::shared_ptr<platform::files::Files> files = std::make_shared<platform::files::StandardFiles>();
+    std::shared_ptr<platform::http::Http> http = std::make_shared<platform::http::NoHttp>();
 
     // Reads a language-table field; throws like an out-of-range subscript
     // when the table is absent or too short.

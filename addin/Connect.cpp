@@ -11,12 +11,6 @@
 
 namespace addin {
 
-namespace {
-
-const char16_t* const settingsKey = u"software\\microsoft\\REG_NVLXTY";
-
-} // namespace
-
 void Connect::OnConnection(std::shared_ptr<host::Application> application, int) {
     step([&] { state_.xlApp = std::move(application); });
     // An unreadable version counts as 11: English and the legacy menu.
@@ -90,9 +84,8 @@ void launchWordCount(AddinState& state, platform::ui::Control& modeOption) {
     step([&] { state.ui().showModal(deref(form)); });
 }
 
-// The language table, the legacy menu and the companion workbook arrive
-// with their own changes; until then these do nothing.
-void Connect::loadLanguage(const std::u16string&) {}
+// The legacy menu and the companion workbook arrive with their own changes;
+// until then these do nothing.
 void Connect::setupCompanion() {}
 void Connect::uninstallCompanion() {}
 void Connect::txtRemoverMB_Add() {}

@@ -3,9 +3,11 @@
 // its public members are the add-in's automation interface.
 #include "addin/AddinState.h"
 #include "host/Excel.h"
+#include "platform/ribbon/Ribbon.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace addin {
 
@@ -33,10 +35,45 @@ public:
     void txtRemoverMB_Add();
     void remMenuBar();
 
+    // The Ribbon, kept from its loading for as long as this object lives.
+    std::shared_ptr<platform::ribbon::RibbonUI> myRibbon;
+    void OnRibbonLoad(std::shared_ptr<platform::ribbon::RibbonUI> ribbon) { myRibbon = std::move(ribbon); }
+
+    // Pictures, as the ids of the add-in's bitmap resources: the current
+    // language's tile, and the tile (or list picture) a control's id names.
+    int setDefaultLanguageImage(platform::ribbon::RibbonControl& control);
+    int setDefImageOnButton(platform::ribbon::RibbonControl& control);
+    // The language menu's separator title, the same in every language.
+    std::u16string GetTitle(platform::ribbon::RibbonControl& control);
+    // A control's label from the language table.
+    std::u16string setDefaultLanguage(platform::ribbon::RibbonControl& CTRL_ID);
+
+    // The language menu.
+    std::u16string GetContent(platform::ribbon::RibbonControl& control);
+    bool chkLangAvailableOrNot(platform::ribbon::RibbonControl& CTRL_ID);
+    bool chkPressed(platform::ribbon::RibbonControl& control);
+    void btnEn_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnHi_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnAr_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnRu_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnIt_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnFr_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnDe_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnKo_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnJa_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnZs_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    void btnEs_Click(platform::ribbon::RibbonControl& control, bool isPressed);
+    // Asks the Ribbon again for each of these controls, in order.
+    void unCheckOtherToggleButtons(std::vector<std::u16string>& ctrlIDs);
+
+    // Downloads the language list from the site into the add-in folder.
+    void btnUpdateLanguageList_Click();
+
     AddinState& state() { return state_; }
 
 private:
     void loadLanguage(const std::u16string& code);
+    void chooseLanguage(const std::u16string& code, bool isPressed);
     void setupCompanion();
     void uninstallCompanion();
     std::u16string getRegSetting(const std::u16string& name, const std::u16string& key);

@@ -11,6 +11,9 @@
 
 namespace addin {
 
+// Where the add-in's settings live, below HKEY_CURRENT_USER.
+inline const std::u16string settingsKey = u"software\\microsoft\\REG_NVLXTY";
+
 // The saved text, or the empty text when it is missing or unreadable.
 std::u16string getRegSetting(const std::u16string& valueName, const std::u16string& keyPath);
 

@@ -59,6 +59,7 @@ TEST(StatisticsWindow, DesignState) {
 
 TEST(StatisticsWindow, SetUpWithoutLanguageTableKeepsDesignCaptions) {
     Harness h;
+    h.state.langTable.reset();
     auto form = h.state.statisticsWindow();
     expectDesignState(*form);
     EXPECT_TRUE(h.state.awaitingFirstCount);
@@ -273,6 +274,7 @@ TEST(StatisticsWindowClosing, ClosedWindowComesBackInDesignState) {
     for (Action::Kind closing : {Action::Kind::Click, Action::Kind::Escape, Action::Kind::Close}) {
         SCOPED_TRACE(int(closing));
         Harness h;
+        h.state.langTable.reset(); // the design captions, to compare with
         h.open(BookBuilder().worksheet(u"Sheet1").cell(u"A1", u"one").build());
         h.ui->script = {
             act(Action::Kind::Untick, u"chkAllowAutoCount"),

@@ -1,0 +1,31 @@
+#include "addin/Site.h"
+
+#include "registry/RegistryApi.h"
+#include "registry/cRegistry.h"
+
+#include <variant>
+
+namespace addin {
+
+const std::u16string builtInSite = u"https://www.lexitally.com";
+
+std::u16string siteAddress() {
+    std::u16string site;
+    try {
+        registry::cRegistry reg;
+        reg.ClassKey(registry::api::HKEY_CURRENT_USER);
+        reg.SectionKey(u"Software\\Lexitally");
+        reg.ValueKey(u"Site");
+        registry::Variant v = reg.Value();
+        if (const auto* text = std::get_if<std::u16string>(&v)) site = *text;
+    } catch (...) {
+        site.clear();
+    }
+    while (!site.empty() && site.back() == u'/')
+        site.pop_back();
+    return site.empty() ? builtInSite : site;
+}
+
+std::u16string sitePage(const std::u16string& path) { return siteAddress() + path; }
+
+} // namespace addin
