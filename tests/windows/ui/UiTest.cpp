@@ -307,17 +307,18 @@ void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
                CHECK(std::abs(client.right - 319) <= 1);  // 239 pt
                CHECK(std::abs(client.bottom - 371) <= 1); // 278 pt
 
+               // The English line's texts, which the connection loaded.
                CHECK_EQ(text(control(f, u"lblMe")), std::wstring(L"Word Count - Statistics"));
-               CHECK_EQ(text(control(f, u"lblWordsCap")), std::wstring(L"Words :"));
-               CHECK_EQ(text(control(f, u"lblCharsNoSpacesCap")), std::wstring(L"Characters (no spaces) :"));
-               CHECK_EQ(text(control(f, u"lblCharsWithSpacesCap")), std::wstring(L"Characters (with spaces) :"));
-               CHECK_EQ(text(control(f, u"lblSheetsCap")), std::wstring(L"Sheets (Visible) :"));
-               CHECK_EQ(text(control(f, u"lblSheetsHiddenCap")), std::wstring(L"Sheets (Hidden) :"));
+               CHECK_EQ(text(control(f, u"lblWordsCap")), std::wstring(L"Words"));
+               CHECK_EQ(text(control(f, u"lblCharsNoSpacesCap")), std::wstring(L"Characters (no spaces)"));
+               CHECK_EQ(text(control(f, u"lblCharsWithSpacesCap")), std::wstring(L"Characters (with spaces)"));
+               CHECK_EQ(text(control(f, u"lblSheetsCap")), std::wstring(L"Sheets (Visible)"));
+               CHECK_EQ(text(control(f, u"lblSheetsHiddenCap")), std::wstring(L"Sheets (Hidden)"));
                CHECK_EQ(text(control(f, u"cmdExit")), std::wstring(L"X"));
                CHECK_EQ(text(control(f, u"btnCountManual")), std::wstring(L"Count"));
                // A literal "&" is doubled in a button's text.
                CHECK_EQ(text(control(f, u"chkIncludeShapes")),
-                        std::wstring(L"Include Text Frames, WordArt && Auto Shapes"));
+                        std::wstring(L"Include Text Frames, WordArt &&Shapes"));
 
                // The mode the command chose; Allow Auto Count on, so Count is off.
                CHECK(checked(control(f, u"optActiveWorkbook")));
