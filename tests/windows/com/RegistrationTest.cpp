@@ -635,6 +635,28 @@ void checkServerCounts(const Server& server) {
     CHECK(server.getClassObject(IID_IDispatch, IID_IClassFactory, none.put_void()) == CLASS_E_CLASSNOTAVAILABLE);
 }
 
+// The Ribbon pictures are US English bitmap resources of the DLL, 16 bits a
+// pixel, bottom-up; the language list lies beside the DLL.
+void checkShippedResources(const Server& server) {
+    const WORD usEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    for (int id = 101; id <= 112; ++id) {
+        const std::wstring row = L"bitmap " + std::to_wstring(id);
+        // RT_BITMAP, in its wide form.
+        HRSRC found = FindResourceExW(server.dll.get(), MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(id), usEnglish);
+        CHECK_ROW(found, row.c_str());
+        if (!found) continue;
+        const auto* info = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(server.dll.get(), found)));
+        const LONG width = id == 112 ? 16 : 30, height = id == 112 ? 16 : 29;
+        CHECK_ROW(info && SizeofResource(server.dll.get(), found) >= sizeof(BITMAPINFOHEADER) &&
+                      info->biWidth == width && info->biHeight == height && info->biBitCount == 16 &&
+                      info->biCompression == BI_RGB,
+                  row.c_str());
+    }
+    std::ifstream list(narrow(server.folder + L"\\LXT2.txt"), std::ios::binary);
+    char bom[2] = {};
+    CHECK(list.read(bom, 2) && bom[0] == '\xFF' && bom[1] == '\xFE');
+}
+
 // A copy of the DLL in a folder without LXT2.xml answers an empty Ribbon XML.
 void checkMissingRibbonXml(const Server& server) {
     DllCopy copy(server, L"lxt2-noxml");
@@ -680,6 +702,7 @@ int main(int argc, char** argv) {
         checkObject(server);
         checkServerCounts(server);
         removeMachineCopies();
+        checkShippedResources(server);
         checkMissingRibbonXml(server);
         checkHosts(server);
         checkErrors(server);
