@@ -1,5 +1,6 @@
 #include "ResourceFiles.h"
 
+#include "addin/ribbon/Labels.h"
 #include "addin/ribbon/LanguageFile.h"
 #include "host/Text.h"
 
@@ -141,6 +142,8 @@ TEST(ShippedLanguageList, EnglishLineIsTheAddInsEnglishTable) {
     ASSERT_EQ(chosen.table->size(), fieldCount);
     for (std::size_t field = 0; field < fieldCount; ++field)
         EXPECT_EQ(utf8((*chosen.table)[field]), utf8(english[field])) << "field " << field;
+    // Choosing English from the file shows what the built-in line shows.
+    EXPECT_EQ(utf8(shippedLines().at(1)), utf8(addin::englishLine));
 }
 
 TEST(ShippedLanguageList, FieldsHoldNoLineBreakAndHiddenFieldsStayEmpty) {
