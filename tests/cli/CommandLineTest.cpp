@@ -77,13 +77,15 @@ TEST(CountCommand, PrintsTheFiguresOfEachMode) {
     }
 }
 
+// The language list beside the counter gives the window the English line's
+// captions, which have no trailing " :".
 TEST(CountCommand, PlainOutputShowsTheWindowsCaptionsAndFigures) {
     Outcome r = lexitally("count examples/quote.xlsx");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("examples/quote.xlsx (all-sheets) - Word Count - Statistics"), std::string::npos) << r.out;
     for (const char* line :
-         {"Words :                    56", "Characters (no spaces) :   274", "Characters (with spaces) : 307",
-          "Sheets (Visible) :         2", "Sheets (Hidden) :          1"}) {
+         {"  Words                    56\n", "  Characters (no spaces)   274\n", "  Characters (with spaces) 307\n",
+          "  Sheets (Visible)         2\n", "  Sheets (Hidden)          1\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
     EXPECT_EQ(r.err, ""); // no progress when stderr is not a terminal
@@ -108,7 +110,7 @@ TEST(CountCommand, SeveralFilesGiveAnArrayThenTheTotal) {
 
     Outcome plain = lexitally("count examples/quote.xlsx examples/report.xlsx");
     EXPECT_NE(plain.out.find("Total (2 files)"), std::string::npos) << plain.out;
-    EXPECT_NE(plain.out.find("Words :                    77"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("  Words                    77\n"), std::string::npos) << plain.out;
 }
 
 TEST(CountCommand, AnUnreadableFileIsReportedAndTheOthersStillCount) {
