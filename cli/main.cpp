@@ -1,5 +1,7 @@
 // lexitally: counts words and characters in .xlsx workbooks with the
 // Lexitally add-in, run on an embedded Excel.
+#include "addin/Settings.h"
+#include "addin/ribbon/LanguageFile.h"
 #include "cli/Count.h"
 #include "cli/Output.h"
 #include "host/Text.h"
@@ -9,9 +11,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <unistd.h>
 
@@ -22,6 +27,19 @@ std::u16string programFolder(const char* argv0) {
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(argv0, ec);
     return host::utf16(exe.parent_path().string());
+}
+
+// The interface languages on offer: English, which is built in, and the
+// codes the language list beside the program names.
+std::vector<std::u16string> languagesOnOffer(const std::u16string& folder) {
+    std::vector<std::u16string> codes{u"En"};
+    std::ifstream in(std::filesystem::path(folder) / "LXT2.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto list = addin::chooseLanguageLine(addin::decodeLanguageFile(bytes), u"").list) {
+        for (const auto& code : *list)
+            if (code.size() == 2 && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    return codes;
 }
 
 } // namespace
@@ -35,7 +53,7 @@ int main(int argc, char** argv) {
     cli::CountOptions options;
     std::string mode = "all-sheets";
     bool noShapes = false, json = false;
-    std::string select, sheet;
+    std::string select, sheet, language;
     std::vector<std::string> files;
     count->add_option("--mode", mode, "What to count: active-sheet, all-sheets (default) or selected-cells")
         ->check(CLI::IsMember({"active-sheet", "all-sheets", "selected-cells"}));
@@ -45,6 +63,9 @@ int main(int argc, char** argv) {
                       "e.g. B2:D9 or A1:A5,C3");
     count->add_option("--sheet", sheet, "Sheet to take as the active one instead of the saved active tab");
     count->add_flag("--json", json, "Print JSON instead of text");
+    count->add_option("--language", language,
+                      "Interface language of the printed texts for this run, e.g. Fr; "
+                      "the default is the language last chosen");
     count->add_option("FILE", files, "Workbooks (.xlsx)")->required();
 
     try {
@@ -69,11 +90,32 @@ int main(int argc, char** argv) {
     }
     if (!sheet.empty()) options.sheet = sheet;
 
-    // The add-in's saved settings live in a file of the user's between runs.
+    const std::u16string folder = programFolder(argv[0]);
     registry::cRegistry::setDeliverableName(u"lexitally");
-    registry::emulation::useBackingFile(registry::emulation::defaultBackingFile());
+    if (language.empty()) {
+        // The add-in's saved settings live in a file of the user's between runs.
+        registry::emulation::useBackingFile(registry::emulation::defaultBackingFile());
+    } else {
+        // This run only: the choice is kept in memory, where the connection
+        // reads it as the saved language, and the file is left alone.
+        auto offered = languagesOnOffer(folder);
+        if (std::find(offered.begin(), offered.end(), host::utf16(language)) == offered.end()) {
+            std::string list;
+            for (const auto& code : offered)
+                list += (list.empty() ? "" : ", ") + host::utf8(code);
+            std::cerr << "lexitally: --language: unknown language code '" << language << "'; on offer: " << list
+                      << '\n';
+            return 2;
+        }
+        try {
+            addin::saveRegSetting(host::utf16(language), u"lid", addin::settingsKey);
+        } catch (const std::exception& e) {
+            std::cerr << "lexitally: --language: " << e.what() << '\n';
+            return 2;
+        }
+    }
 
-    cli::Counter counter(programFolder(argv[0]));
+    cli::Counter counter(folder);
     bool showProgress = isatty(STDERR_FILENO);
     auto lastShown = std::chrono::steady_clock::now();
     bool progressShown = false;

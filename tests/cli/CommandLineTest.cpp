@@ -1,4 +1,9 @@
 // The lexitally command, run as a user runs it.
+#include "addin/Settings.h"
+#include "addin/ribbon/LanguageFile.h"
+#include "host/Text.h"
+#include "registry/RegistryEmulation.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -26,11 +31,16 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// A settings folder of the tests' own, so that what a user saved never
+// changes what the tests see.
+fs::path configHome() { return fs::temp_directory_path() / ("lexitally-cli-config-" + std::to_string(::getpid())); }
+
 Outcome lexitally(const std::string& args) {
     fs::path dir = fs::temp_directory_path() / ("lexitally-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::string cmd = std::string("cd '") + LEXITALLY_SOURCE_DIR + "' && '" + LEXITALLY_BINARY + "' " + args + " >'" +
-                      (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
+    std::string cmd = std::string("cd '") + LEXITALLY_SOURCE_DIR + "' && XDG_CONFIG_HOME='" + configHome().string() +
+                      "' '" + LEXITALLY_BINARY + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
+                      (dir / "err").string() + "' </dev/null";
     int raw = std::system(cmd.c_str());
     Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
     fs::remove_all(dir);
@@ -136,6 +146,7 @@ TEST(CountCommand, BadUsageExitsWithTwo) {
         "count --select not-a-range examples/quote.xlsx",
         "count --frobnicate examples/quote.xlsx",
         "counts examples/quote.xlsx",
+        "count --language examples/quote.xlsx",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -150,6 +161,62 @@ TEST(CountCommand, AMissingSheetIsAnErrorOfThatFile) {
     Outcome r = lexitally("count --sheet Nowhere examples/quote.xlsx");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no sheet named 'Nowhere'"), std::string::npos) << r.err;
+}
+
+// The shipped language list: the codes of line 0, and each code's line.
+struct ShippedLanguage {
+    std::string code;
+    std::vector<std::u16string> fields;
+};
+std::vector<ShippedLanguage> shippedLanguages() {
+    auto text = addin::decodeLanguageFile(slurp(fs::path(LEXITALLY_SOURCE_DIR) / "resources" / "LXT2.txt"));
+    std::vector<ShippedLanguage> languages;
+    auto lines = addin::chooseLanguageLine(text, u"");
+    for (const auto& code : lines.list.value_or(std::vector<std::u16string>{}))
+        languages.push_back({host::utf8(code), *addin::chooseLanguageLine(text, code).table});
+    return languages;
+}
+
+// The printed texts are the statistics window's, in the language asked for
+// or else the one last chosen.
+TEST(CountCommand, PrintsTheWindowsTextsInTheLanguageChosen) {
+    auto languages = shippedLanguages();
+    ASSERT_FALSE(languages.empty()) << "no language list in resources/";
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.code);
+        Outcome r = lexitally("count --language " + l.code + " examples/quote.xlsx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_GE(l.fields.size(), 17u);
+        EXPECT_NE(r.out.find(host::utf8(l.fields[4] + u" - " + l.fields[11])), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(host::utf8(l.fields[12])), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("56\n"), std::string::npos) << r.out;
+    }
+
+    // The saved choice is followed, and a run's own choice does not replace it.
+    fs::remove_all(configHome());
+    registry::emulation::useBackingFile(configHome() / "lexitally" / "registry");
+    addin::saveRegSetting(u"De", u"lid", addin::settingsKey);
+    registry::emulation::useBackingFile({});
+    registry::emulation::reset();
+    const auto& german = languages.back();
+    ASSERT_EQ(german.code, "De");
+    Outcome saved = lexitally("count examples/quote.xlsx");
+    EXPECT_NE(saved.out.find(host::utf8(german.fields[12])), std::string::npos) << saved.out;
+    Outcome other = lexitally("count --language Fr examples/quote.xlsx");
+    EXPECT_EQ(other.out.find(host::utf8(german.fields[12])), std::string::npos) << other.out;
+    saved = lexitally("count examples/quote.xlsx");
+    EXPECT_NE(saved.out.find(host::utf8(german.fields[12])), std::string::npos) << saved.out;
+    fs::remove_all(configHome());
+}
+
+TEST(CountCommand, AnUnknownLanguageListsTheCodesOnOffer) {
+    for (const char* code : {"xx", "fr", "Fra", "EN"}) {
+        SCOPED_TRACE(code);
+        Outcome r = lexitally(std::string("count --language ") + code + " examples/quote.xlsx");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("on offer: En, Hi, Ar, Ru, Ja, Ko, Zs, Fr, Es, It, De"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace
