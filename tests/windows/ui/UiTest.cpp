@@ -7,6 +7,7 @@
 #include "addin/AddinState.h"
 #include "addin/Connect.h"
 #include "addin/forms/frmWC.h"
+#include "addin/ribbon/LanguageFile.h"
 #include "host/NumberText.h"
 #include "host/embedded/EmbeddedExcel.h"
 #include "host/embedded/Model.h"
@@ -317,8 +318,7 @@ void statisticsWindowAfterCountAllSheets(HWND excelWindow) {
                CHECK_EQ(text(control(f, u"cmdExit")), std::wstring(L"X"));
                CHECK_EQ(text(control(f, u"btnCountManual")), std::wstring(L"Count"));
                // A literal "&" is doubled in a button's text.
-               CHECK_EQ(text(control(f, u"chkIncludeShapes")),
-                        std::wstring(L"Include Text Frames, WordArt &&Shapes"));
+               CHECK_EQ(text(control(f, u"chkIncludeShapes")), std::wstring(L"Include Text Frames, WordArt &&Shapes"));
 
                // The mode the command chose; Allow Auto Count on, so Count is off.
                CHECK(checked(control(f, u"optActiveWorkbook")));
@@ -692,6 +692,46 @@ void messageBoxWithOk() {
     CHECK_EQ(shown, std::wstring(L"Please Add a Workbook or Open a File"));
 }
 
+// The window in other languages of the shipped list, a right-to-left and a
+// CJK one among them: its captions are the line's texts, and a picture of
+// each is kept beside the English one.
+void statisticsWindowInLanguages(const std::wstring& listPath) {
+    std::u16string list;
+    try {
+        platform::files::StandardFiles files;
+        list = addin::decodeLanguageFile(files.readBytes(std::u16string(listPath.begin(), listPath.end())));
+    } catch (const std::exception&) {
+        check::report(false, "the language list could be read", __FILE__, __LINE__);
+        return;
+    }
+    for (const char16_t* code : {u"Ar", u"Ja", u"Hi", u"De"}) {
+        auto line = addin::chooseLanguageLine(list, code);
+        CHECK(line.found && line.table && line.table->size() == 34);
+        if (!line.found || !line.table || line.table->size() != 34) continue;
+        const auto& fields = *line.table;
+        Scene scene;
+        scene.state.langTable = fields;
+        scene.excel->addWorkbook(threeSheets());
+        play({{"the statistics window shows the figures", figuresShown},
+              {"its texts are the language's",
+               [&] {
+                   HWND f = form(statisticsCaption);
+                   CHECK_EQ(text(control(f, u"lblMe")), wide(fields[4] + u" - " + fields[11]));
+                   CHECK_EQ(text(control(f, u"lblWordsCap")), wide(fields[12]));
+                   CHECK_EQ(text(control(f, u"optSelectedCells")), wide(fields[19]));
+                   CHECK_EQ(text(control(f, u"btnCountManual")), wide(fields[22]));
+                   uitest::Picture pic = uitest::capture(f);
+                   std::wstring path = screenshotPath;
+                   path.insert(path.rfind(L'.'), L"-" + wide(code));
+                   CHECK(!pic.empty() && uitest::saveBmp(pic, path));
+                   key(f, VK_ESCAPE);
+                   return true;
+               }},
+              {"Esc closes it", [] { return form(statisticsCaption) == nullptr; }}},
+             [&] { scene.connect.btnCountAllSheets_Click(); });
+    }
+}
+
 // Without a window manager (Xvfb has none) Wine waits two seconds for one
 // each time a window it leaves to the manager is hidden. Under Wine our
 // windows are drawn by Wine itself instead, caption bar included; read when
@@ -706,14 +746,17 @@ void unmanagedUnderWine() {
 
 } // namespace
 
+// A Unix path from the build reaches us through Wine's drive Z:.
+std::wstring windowsPath(std::wstring path) {
+    if (path.empty() || path[0] != L'/') return path;
+    for (auto& ch : path)
+        if (ch == L'/') ch = L'\\';
+    return L"Z:" + path;
+}
+
 int wmain(int argc, wchar_t** argv) {
-    screenshotPath = argc > 1 ? argv[1] : L"statistics.bmp";
-    // A Unix path from the build reaches us through Wine's drive Z:.
-    if (!screenshotPath.empty() && screenshotPath[0] == L'/') {
-        for (auto& ch : screenshotPath)
-            if (ch == L'/') ch = L'\\';
-        screenshotPath = L"Z:" + screenshotPath;
-    }
+    screenshotPath = windowsPath(argc > 1 ? argv[1] : L"statistics.bmp");
+    const std::wstring listPath = windowsPath(argc > 2 ? argv[2] : L"");
     unmanagedUnderWine();
     HWND excelWindow = makeExcelWindow();
     statisticsWindowAfterCountAllSheets(excelWindow);
@@ -723,6 +766,7 @@ int wmain(int argc, wchar_t** argv) {
     alertWithoutWorkbook(excelWindow);
     failingHandlerEndsTheShow(excelWindow);
     messageBoxWithOk();
+    if (!listPath.empty()) statisticsWindowInLanguages(listPath);
     platform::win32::UniqueHwnd keep(excelWindow);
     return check::summary();
 }
