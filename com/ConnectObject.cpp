@@ -1,18 +1,60 @@
 #include "com/ConnectObject.h"
 
 #include "com/ComEntry.h"
+#include "com/RibbonObjects.h"
 #include "com/TextFile.h"
 
 #include "addin/AddinState.h"
 #include "host/com/ComHost.h"
 #include "host/com/VariantConvert.h"
 
+#include <vector>
+
 namespace lexitally::com {
 
 namespace {
 
-template <typename T> void clearOut(T** out) {
-    if (out) *out = nullptr;
+std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+// A callback's text result as a new BSTR.
+template <typename Body> HRESULT textResult(BSTR* result, Body&& body) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    return comEntry([&] {
+        *result = win::unique_bstr(wide(body())).release();
+        return S_OK;
+    });
+}
+
+template <typename Body> HRESULT booleanResult(VARIANT_BOOL* result, Body&& body) {
+    if (!result) return E_POINTER;
+    *result = VARIANT_FALSE;
+    return comEntry([&] {
+        *result = body() ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+// The strings of a one-dimensional array of BSTRs, in order. An array that
+// was never made fails as VB's LBound does (9), one of another type as a
+// type mismatch (13).
+std::vector<std::u16string> textsOf(SAFEARRAY** array) {
+    if (!array) throw win::HResultError(E_POINTER, "no array");
+    if (!*array) host::raise(host::errors::subscriptOutOfRange);
+    VARTYPE type = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(*array, &type)) || type != VT_BSTR || SafeArrayGetDim(*array) != 1)
+        host::raise(host::errors::typeMismatch);
+    LONG lower = 0, upper = -1;
+    win::throwIfFailed(SafeArrayGetLBound(*array, 1, &lower), "no array bounds");
+    win::throwIfFailed(SafeArrayGetUBound(*array, 1, &upper), "no array bounds");
+    std::vector<std::u16string> texts;
+    for (LONG i = lower; i <= upper; ++i) {
+        win::unique_bstr text;
+        win::throwIfFailed(SafeArrayGetElement(*array, &i, text.put()), "an element could not be read");
+        std::wstring value = text.str();
+        texts.emplace_back(value.begin(), value.end());
+    }
+    return texts;
 }
 
 } // namespace
@@ -99,18 +141,24 @@ HRESULT ConnectObject::GetCustomUI(BSTR, BSTR* RibbonXml) {
 
 HRESULT ConnectObject::get_myRibbon(IRibbonUI** myRibbon) {
     if (!myRibbon) return E_POINTER;
-    *myRibbon = myRibbon_.copy();
-    return S_OK;
+    *myRibbon = nullptr;
+    return comEntry([&] {
+        // The Ribbon goes with its adapter, which holds the one reference.
+        if (auto* kept = dynamic_cast<RibbonUiObject*>(connect().myRibbon.get())) {
+            kept->get()->AddRef();
+            *myRibbon = static_cast<IRibbonUI*>(kept->get());
+        }
+        return S_OK;
+    });
 }
 
-HRESULT ConnectObject::putref_myRibbon(IRibbonUI* myRibbon) {
-    myRibbon_ = win::com_ptr<IRibbonUI>(myRibbon);
-    return S_OK;
-}
+HRESULT ConnectObject::putref_myRibbon(IRibbonUI* myRibbon) { return OnRibbonLoad(myRibbon); }
 
 HRESULT ConnectObject::OnRibbonLoad(IRibbonUI* ribbon) {
-    myRibbon_ = win::com_ptr<IRibbonUI>(ribbon);
-    return S_OK;
+    return comEntry([&] {
+        connect().OnRibbonLoad(ribbon ? std::make_shared<RibbonUiObject>(ribbon) : nullptr);
+        return S_OK;
+    });
 }
 
 HRESULT ConnectObject::WordCount(IDispatch* text, VARIANT* result) {
@@ -153,6 +201,120 @@ HRESULT ConnectObject::btnCountSelectedCells_Click(IRibbonControl*) {
     });
 }
 
+HRESULT ConnectObject::setDefaultLanguage(IRibbonControl* CTRL_ID, BSTR* result) {
+    return textResult(result, [&] {
+        RibbonControlObject control(CTRL_ID);
+        return connect().setDefaultLanguage(control);
+    });
+}
+
+HRESULT ConnectObject::GetTitle(IRibbonControl* control, BSTR* result) {
+    return textResult(result, [&] {
+        RibbonControlObject asked(control);
+        return connect().GetTitle(asked);
+    });
+}
+
+HRESULT ConnectObject::GetContent(IRibbonControl* control, BSTR* result) {
+    return textResult(result, [&] {
+        RibbonControlObject asked(control);
+        return connect().GetContent(asked);
+    });
+}
+
+HRESULT ConnectObject::chkLangAvailableOrNot(IRibbonControl* CTRL_ID, VARIANT_BOOL* result) {
+    return booleanResult(result, [&] {
+        RibbonControlObject control(CTRL_ID);
+        return connect().chkLangAvailableOrNot(control);
+    });
+}
+
+HRESULT ConnectObject::chkPressed(IRibbonControl* control, VARIANT_BOOL* result) {
+    return booleanResult(result, [&] {
+        RibbonControlObject asked(control);
+        return connect().chkPressed(asked);
+    });
+}
+
+// A picture that can't be made leaves the control without one.
+HRESULT ConnectObject::setDefaultLanguageImage(IRibbonControl* control, IPictureDisp** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    comEntry([&] {
+        RibbonControlObject asked(control);
+        *result = loadPicture(connect().setDefaultLanguageImage(asked)).detach();
+        return S_OK;
+    });
+    return S_OK;
+}
+
+HRESULT ConnectObject::setDefImageOnButton(IRibbonControl* control, IPictureDisp** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    return comEntry([&] {
+        RibbonControlObject asked(control);
+        *result = loadPicture(connect().setDefImageOnButton(asked)).detach();
+        return S_OK;
+    });
+}
+
+HRESULT ConnectObject::unCheckOtherToggleButtons(SAFEARRAY** ctrlIDs) {
+    return comEntry([&] {
+        auto ids = textsOf(ctrlIDs);
+        connect().unCheckOtherToggleButtons(ids);
+        return S_OK;
+    });
+}
+
+HRESULT ConnectObject::btnEn_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnEn_Click);
+}
+HRESULT ConnectObject::btnHi_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnHi_Click);
+}
+HRESULT ConnectObject::btnAr_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnAr_Click);
+}
+HRESULT ConnectObject::btnRu_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnRu_Click);
+}
+HRESULT ConnectObject::btnIt_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnIt_Click);
+}
+HRESULT ConnectObject::btnFr_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnFr_Click);
+}
+HRESULT ConnectObject::btnDe_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnDe_Click);
+}
+HRESULT ConnectObject::btnKo_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnKo_Click);
+}
+HRESULT ConnectObject::btnJa_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnJa_Click);
+}
+HRESULT ConnectObject::btnZs_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnZs_Click);
+}
+HRESULT ConnectObject::btnEs_Click(IRibbonControl* control, VARIANT_BOOL isPressed) {
+    return languageClick(control, isPressed, &addin::Connect::btnEs_Click);
+}
+
+HRESULT ConnectObject::languageClick(IRibbonControl* control, VARIANT_BOOL isPressed, LanguageClick click) {
+    return comEntry([&] {
+        RibbonControlObject clicked(control);
+        (connect().*click)(clicked, isPressed != VARIANT_FALSE);
+        return S_OK;
+    });
+}
+
+HRESULT ConnectObject::btnUpdateLanguageList_Click(IRibbonControl*) {
+    return comEntry([&] {
+        connect().btnUpdateLanguageList_Click();
+        return S_OK;
+    });
+}
+
 // Members whose behaviour arrives with later changes: a clear failure, never
 // a silent success.
 HRESULT ConnectObject::FileExists(BSTR, VARIANT_BOOL* result) {
@@ -160,47 +322,6 @@ HRESULT ConnectObject::FileExists(BSTR, VARIANT_BOOL* result) {
     return notImplemented();
 }
 HRESULT ConnectObject::LoadDataIntoFile(short, BSTR) { return notImplemented(); }
-HRESULT ConnectObject::GetContent(IRibbonControl*, BSTR* result) {
-    clearOut(result);
-    return notImplemented();
-}
-HRESULT ConnectObject::setDefaultLanguage(IRibbonControl*, BSTR* result) {
-    clearOut(result);
-    return notImplemented();
-}
-HRESULT ConnectObject::chkLangAvailableOrNot(IRibbonControl*, VARIANT_BOOL* result) {
-    if (result) *result = VARIANT_FALSE;
-    return notImplemented();
-}
-HRESULT ConnectObject::setDefaultLanguageImage(IRibbonControl*, IPictureDisp** result) {
-    clearOut(result);
-    return notImplemented();
-}
-HRESULT ConnectObject::setDefImageOnButton(IRibbonControl*, IPictureDisp** result) {
-    clearOut(result);
-    return notImplemented();
-}
-HRESULT ConnectObject::chkPressed(IRibbonControl*, VARIANT_BOOL* result) {
-    if (result) *result = VARIANT_FALSE;
-    return notImplemented();
-}
-HRESULT ConnectObject::unCheckOtherToggleButtons(SAFEARRAY**) { return notImplemented(); }
-HRESULT ConnectObject::btnEn_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnHi_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnAr_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnRu_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnIt_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnFr_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnDe_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnKo_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnJa_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnZs_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnEs_Click(IRibbonControl*, VARIANT_BOOL) { return notImplemented(); }
-HRESULT ConnectObject::btnUpdateLanguageList_Click(IRibbonControl*) { return notImplemented(); }
-HRESULT ConnectObject::GetTitle(IRibbonControl*, BSTR* result) {
-    clearOut(result);
-    return notImplemented();
-}
 HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) { return notImplemented(); }
 HRESULT ConnectObject::btnExit_Click(IRibbonControl*) { return notImplemented(); }
 HRESULT ConnectObject::btnHelp_Click(IRibbonControl*) { return notImplemented(); }

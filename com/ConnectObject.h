@@ -83,10 +83,12 @@ private:
     // The add-in's connect class over the library-level state, made when
     // first needed (the state brings the windows with it).
     addin::Connect& connect();
+    using LanguageClick = void (addin::Connect::*)(platform::ribbon::RibbonControl&, bool);
+    HRESULT languageClick(IRibbonControl* control, VARIANT_BOOL isPressed, LanguageClick click);
 
     std::atomic<ULONG> references_{1};
+    // The Ribbon, once loaded, is kept by the connect class.
     std::optional<addin::Connect> connect_;
-    win::com_ptr<IRibbonUI> myRibbon_;
 };
 
 } // namespace lexitally::com

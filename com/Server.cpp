@@ -1,5 +1,8 @@
 #include "com/Server.h"
 
+#include "com/WindowsFiles.h"
+#include "com/WindowsHttp.h"
+
 #include "addin/AddinState.h"
 #include "host/com/ClickSink.h"
 #include "platform/win32/Win32Ui.h"
@@ -95,6 +98,8 @@ addin::AddinState& addinState() {
         std::wstring folder = moduleFolder();
         state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle),
                                                     std::u16string(folder.begin(), folder.end()));
+        state->files = std::make_shared<WindowsFiles>();
+        state->http = std::make_shared<ServerXmlHttp>();
     }
     return *state;
 }

@@ -5,7 +5,8 @@
 
 namespace lexitally::com {
 
-// A file that isn't there gives an empty string; other read failures throw.
+// A file that can't be opened or read throws HResultError with the reason;
+// an empty file is the empty text.
 std::wstring readTextFile(const std::wstring& fileName);
 
 } // namespace lexitally::com

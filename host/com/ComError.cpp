@@ -33,6 +33,14 @@ std::string errorText(int number) {
     switch (number) {
     case 7: return "Out of memory";
     case 11: return "Division by zero";
+    // The file errors, which Scripting.FileSystemObject answers with.
+    case 53: return "File not found";
+    case 58: return "File already exists";
+    case 61: return "Disk full";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    case 429: return "ActiveX component can't create object";
     case 430: return "Class does not support Automation or does not support expected interface";
     case 438: return "Object doesn't support this property or method";
     case 448: return "Named argument not found";

@@ -113,6 +113,18 @@ void Dispatch::put(std::u16string_view name, Arg value) const {
     invokeWith(name, id, DISPATCH_PROPERTYPUT, params);
 }
 
+Dispatch createObject(std::u16string_view progId) {
+    std::u16string name(progId);
+    CLSID clsid{};
+    com_ptr<IDispatch> object;
+    HRESULT hr = CLSIDFromProgID(wide(name.c_str()), &clsid);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                              object.put_void());
+    if (FAILED(hr)) raise(429, errorText(429) + " (" + utf8(progId) + ")");
+    return Dispatch(std::move(object));
+}
+
 Dispatch asObject(const unique_variant& v) {
     switch (V_VT(v.get())) {
     case VT_EMPTY:

@@ -74,6 +74,10 @@ private:
     com_ptr<IDispatch> object_;
 };
 
+// A new object of a registered class, by its ProgID, as VB's CreateObject
+// makes it; fails with VB's 429 when the class can't be created.
+Dispatch createObject(std::u16string_view progId);
+
 // Results taken as what the caller expects; a value that doesn't convert
 // gives a type mismatch, as VB's coercion does.
 Dispatch asObject(const unique_variant& v); // empty Dispatch for Nothing

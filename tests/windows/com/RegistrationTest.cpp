@@ -377,34 +377,6 @@ void checkMembers(IDispatch* dispatch) {
     CHECK(dispatch->GetIDsOfNames(IID_NULL, &unknown, 1, 0, &id) == DISP_E_UNKNOWNNAME);
 }
 
-// Invokes a member by name; the result and the exception details are the
-// caller's to look at.
-HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vector<VARIANT> args, VARIANT* result,
-               EXCEPINFO* exception) {
-    LPOLESTR name = const_cast<LPOLESTR>(member);
-    DISPID id = 0;
-    HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
-    if (FAILED(hr)) return hr;
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    UINT argError = 0;
-    return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, exception, &argError);
-}
-
-// The strings an Invoke's exception details hand over to the caller.
-struct Exception {
-    EXCEPINFO info{};
-    Exception() = default;
-    Exception(const Exception&) = delete;
-    Exception& operator=(const Exception&) = delete;
-    ~Exception() {
-        SysFreeString(info.bstrSource);
-        SysFreeString(info.bstrDescription);
-        SysFreeString(info.bstrHelpFile);
-    }
-    std::wstring description() const { return info.bstrDescription ? std::wstring(info.bstrDescription) : L""; }
-};
-
 // A stand-in for Office's Ribbon object that counts its references.
 class FakeRibbon final : public IRibbonUI {
 public:
@@ -569,8 +541,7 @@ void checkObject(const Server& server) {
 
     // A member whose behaviour comes later fails cleanly, with a description.
     {
-        unique_bstr title;
-        CHECK(connect->GetTitle(nullptr, title.put()) == E_NOTIMPL && !title.get());
+        CHECK(connect->btnAbout_Click(nullptr) == E_NOTIMPL);
         com_ptr<IErrorInfo> error;
         unique_bstr text;
         CHECK(GetErrorInfo(0, error.put()) == S_OK && error && SUCCEEDED(error->GetDescription(text.put())) &&
@@ -579,7 +550,7 @@ void checkObject(const Server& server) {
         unique_variant arg, result;
         arg->vt = VT_DISPATCH;
         arg->pdispVal = nullptr;
-        CHECK(invoke(dispatch.get(), L"GetTitle", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info) ==
+        CHECK(invoke(dispatch.get(), L"btnAbout_Click", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info) ==
               DISP_E_EXCEPTION);
         CHECK(exception.info.scode == E_NOTIMPL);
         CHECK(exception.description() == L"not implemented yet");
@@ -657,21 +628,6 @@ void checkShippedResources(const Server& server) {
     CHECK(list.read(bom, 2) && bom[0] == '\xFF' && bom[1] == '\xFE');
 }
 
-// A copy of the DLL in a folder without LXT2.xml answers an empty Ribbon XML.
-void checkMissingRibbonXml(const Server& server) {
-    DllCopy copy(server, L"lxt2-noxml");
-    CHECK(copy.made());
-    Server other = loadServer(copy.path());
-    CHECK(other.dll);
-    com_ptr<IClassFactory> factory;
-    if (other.dll && other.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK) {
-        com_ptr<IRibbonExtensibility> ribbon;
-        CHECK(factory->CreateInstance(nullptr, IID_IRibbonExtensibility, ribbon.put_void()) == S_OK);
-        unique_bstr id(L"Microsoft.Excel.Workbook"), xml(L"not empty");
-        if (ribbon) CHECK(ribbon->GetCustomUI(id.get(), xml.put()) == S_OK && xml.length() == 0);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -703,7 +659,6 @@ int main(int argc, char** argv) {
         checkServerCounts(server);
         removeMachineCopies();
         checkShippedResources(server);
-        checkMissingRibbonXml(server);
         checkHosts(server);
         checkErrors(server);
         checkUnloading(server);

@@ -47,8 +47,52 @@ DllCopy::DllCopy(const Server& server, const wchar_t* folderName) {
 }
 
 DllCopy::~DllCopy() {
-    DeleteFileW(path_.c_str());
+    // One level deep: files, read-only ones too, and empty folders.
+    struct Search {
+        HANDLE handle;
+        ~Search() {
+            if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+        }
+    };
+    WIN32_FIND_DATAW entry{};
+    Search find{FindFirstFileW((folder_ + L"\\*").c_str(), &entry)};
+    if (find.handle != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder_ + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveDirectoryW(path.c_str());
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(find.handle, &entry));
+    }
     RemoveDirectoryW(folder_.c_str());
+}
+
+bool writeFile(const std::wstring& path, const std::string& bytes) {
+    unique_handle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        (void)file.release();
+        return false;
+    }
+    DWORD written = 0;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vector<VARIANT> args, VARIANT* result,
+               EXCEPINFO* exception) {
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    DISPID id = 0;
+    HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    UINT argError = 0;
+    return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, exception, &argError);
 }
 
 std::wstring guidText(REFGUID guid) {

@@ -4,6 +4,7 @@
 #include "com/Handles.h"
 
 #include <string>
+#include <vector>
 
 namespace lxt2test {
 
@@ -25,8 +26,9 @@ struct Server {
 // Empty dll when the library or one of its four exports is missing.
 Server loadServer(const std::wstring& path);
 
-// A copy of the DLL alone in a temporary folder of its own, removed again
-// with this object. Loaded by its path it is a library apart from the one
+// A copy of the DLL alone in a temporary folder of its own, the add-in
+// folder of that copy; the folder goes again with this object, with whatever
+// a test put into it. Loaded by its path it is a library apart from the one
 // under test, so FreeLibrary really unloads it.
 class DllCopy {
 public:
@@ -36,11 +38,17 @@ public:
     DllCopy& operator=(const DllCopy&) = delete;
     bool made() const { return made_; }
     const std::wstring& path() const { return path_; }
+    const std::wstring& folder() const { return folder_; }
+    // The path of a file beside the copy.
+    std::wstring file(const wchar_t* name) const { return folder_ + L"\\" + name; }
 
 private:
     std::wstring folder_, path_;
     bool made_ = false;
 };
+
+// Creates or replaces a file with these bytes.
+bool writeFile(const std::wstring& path, const std::string& bytes);
 
 // Wine resolves ProgIDs and class ids from the machine's classes only (its
 // bug 14771), so a Wine run copies our per-user class keys there and
@@ -49,6 +57,25 @@ void copyClassesToMachine();
 void removeMachineCopies();
 
 std::wstring guidText(REFGUID guid);
+
+// Invokes a member by name, as Office and VB do; the arguments in call
+// order. The result and the exception details are the caller's to look at.
+HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vector<VARIANT> args, VARIANT* result,
+               EXCEPINFO* exception);
+
+// The strings an Invoke's exception details hand over to the caller.
+struct Exception {
+    EXCEPINFO info{};
+    Exception() = default;
+    Exception(const Exception&) = delete;
+    Exception& operator=(const Exception&) = delete;
+    ~Exception() {
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
+    }
+    std::wstring description() const { return info.bstrDescription ? std::wstring(info.bstrDescription) : L""; }
+};
 
 // Class keys below Software\Classes that registration writes.
 const wchar_t* const* ourClassKeys();

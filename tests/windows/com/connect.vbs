@@ -45,8 +45,8 @@ Check Err.Number = 91, "btnCountAllSheets_Click without Excel fails with 91"
 
 ' A member whose behaviour comes later fails with its description.
 Err.Clear
-result = obj.GetTitle(Nothing)
-Check Err.Number <> 0 And Err.Description = "not implemented yet", "GetTitle is not implemented yet"
+obj.btnAbout_Click Nothing
+Check Err.Number <> 0 And Err.Description = "not implemented yet", "btnAbout_Click is not implemented yet"
 
 ' The Ribbon XML is IRibbonExtensibility's, not part of the automation
 ' interface: late binding doesn't find it (438).
