@@ -240,11 +240,12 @@ HRESULT ConnectObject::chkPressed(IRibbonControl* control, VARIANT_BOOL* result)
 HRESULT ConnectObject::setDefaultLanguageImage(IRibbonControl* control, IPictureDisp** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
-    comEntry([&] {
+    HRESULT hr = comEntry([&] {
         RibbonControlObject asked(control);
         *result = loadPicture(connect().setDefaultLanguageImage(asked)).detach();
         return S_OK;
     });
+    if (FAILED(hr)) SetErrorInfo(0, nullptr);
     return S_OK;
 }
 

@@ -87,7 +87,7 @@ private:
     HRESULT languageClick(IRibbonControl* control, VARIANT_BOOL isPressed, LanguageClick click);
 
     std::atomic<ULONG> references_{1};
-    // The Ribbon, once loaded, is kept by the connect class.
+    // Keeps the Ribbon too, from OnRibbonLoad until this object goes.
     std::optional<addin::Connect> connect_;
 };
 

@@ -87,6 +87,9 @@ struct DestroyIconCloser {
 struct CloseHandleCloser {
     void operator()(HANDLE h) const noexcept { CloseHandle(h); }
 };
+struct LocalFreeCloser {
+    void operator()(void* p) const noexcept { LocalFree(p); }
+};
 
 using unique_hkey = UniqueHandle<HKEY, CloseKey>;
 using unique_hmodule = UniqueHandle<HMODULE, FreeLibraryCloser>;
@@ -98,6 +101,8 @@ using unique_hbitmap = UniqueHandle<HBITMAP, DeleteObjectCloser>;
 using unique_hdc = UniqueHandle<HDC, DeleteDcCloser>; // CreateCompatibleDC / CreateDC
 using unique_hicon = UniqueHandle<HICON, DestroyIconCloser>;
 using unique_handle = UniqueHandle<HANDLE, CloseHandleCloser>; // events, threads, files
+// Text the system allocated for us (FormatMessage).
+using unique_local_text = UniqueHandle<wchar_t*, LocalFreeCloser>;
 
 // A DC from GetDC, given back with ReleaseDC to its window.
 class unique_window_dc {

@@ -2,11 +2,11 @@
 // Office's Ribbon objects as the add-in's callbacks see them, and the
 // pictures the callbacks hand back.
 //
-// The Ribbon and its controls are called late-bound, by name: a callback
-// reached through IDispatch gets its arguments as whatever IDispatch the
-// caller passed (the type library's Invoke does no QueryInterface for
-// IRibbonUI or IRibbonControl), and Office reaches its own objects that way
-// too. Only IDispatch's part of the vtable is ever used.
+// The Ribbon and its controls are called late-bound, by name, as Office's
+// own objects are reached: that rests only on the documented member names,
+// not on our hand-made declarations of Office's interfaces matching their
+// vtables slot for slot (a wrong name fails with 438, a wrong slot would
+// crash), and any object that answers the names will do.
 #include "com/Handles.h"
 
 #include "host/com/Dispatch.h"
