@@ -16,25 +16,6 @@ namespace {
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-// A callback's text result as a new BSTR.
-template <typename Body> HRESULT textResult(BSTR* result, Body&& body) {
-    if (!result) return E_POINTER;
-    *result = nullptr;
-    return comEntry([&] {
-        *result = win::unique_bstr(wide(body())).release();
-        return S_OK;
-    });
-}
-
-template <typename Body> HRESULT booleanResult(VARIANT_BOOL* result, Body&& body) {
-    if (!result) return E_POINTER;
-    *result = VARIANT_FALSE;
-    return comEntry([&] {
-        *result = body() ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    });
-}
-
 // The strings of a one-dimensional array of BSTRs, in order. An array that
 // was never made fails as VB's LBound does (9), one of another type as a
 // type mismatch (13).
@@ -201,62 +182,61 @@ HRESULT ConnectObject::btnCountSelectedCells_Click(IRibbonControl*) {
     });
 }
 
+HRESULT ConnectObject::textCallback(IRibbonControl* control, BSTR* result, TextCallback callback) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    return comEntry([&] {
+        RibbonControlObject asked(control);
+        *result = win::unique_bstr(wide((connect().*callback)(asked))).release();
+        return S_OK;
+    });
+}
+
+HRESULT ConnectObject::booleanCallback(IRibbonControl* control, VARIANT_BOOL* result, BooleanCallback callback) {
+    if (!result) return E_POINTER;
+    *result = VARIANT_FALSE;
+    return comEntry([&] {
+        RibbonControlObject asked(control);
+        *result = (connect().*callback)(asked) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT ConnectObject::pictureCallback(IRibbonControl* control, IPictureDisp** result, PictureCallback callback) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    return comEntry([&] {
+        RibbonControlObject asked(control);
+        *result = loadPicture((connect().*callback)(asked)).detach();
+        return S_OK;
+    });
+}
+
 HRESULT ConnectObject::setDefaultLanguage(IRibbonControl* CTRL_ID, BSTR* result) {
-    return textResult(result, [&] {
-        RibbonControlObject control(CTRL_ID);
-        return connect().setDefaultLanguage(control);
-    });
+    return textCallback(CTRL_ID, result, &addin::Connect::setDefaultLanguage);
 }
-
 HRESULT ConnectObject::GetTitle(IRibbonControl* control, BSTR* result) {
-    return textResult(result, [&] {
-        RibbonControlObject asked(control);
-        return connect().GetTitle(asked);
-    });
+    return textCallback(control, result, &addin::Connect::GetTitle);
 }
-
 HRESULT ConnectObject::GetContent(IRibbonControl* control, BSTR* result) {
-    return textResult(result, [&] {
-        RibbonControlObject asked(control);
-        return connect().GetContent(asked);
-    });
+    return textCallback(control, result, &addin::Connect::GetContent);
 }
-
 HRESULT ConnectObject::chkLangAvailableOrNot(IRibbonControl* CTRL_ID, VARIANT_BOOL* result) {
-    return booleanResult(result, [&] {
-        RibbonControlObject control(CTRL_ID);
-        return connect().chkLangAvailableOrNot(control);
-    });
+    return booleanCallback(CTRL_ID, result, &addin::Connect::chkLangAvailableOrNot);
 }
-
 HRESULT ConnectObject::chkPressed(IRibbonControl* control, VARIANT_BOOL* result) {
-    return booleanResult(result, [&] {
-        RibbonControlObject asked(control);
-        return connect().chkPressed(asked);
-    });
+    return booleanCallback(control, result, &addin::Connect::chkPressed);
 }
 
 // A picture that can't be made leaves the control without one.
 HRESULT ConnectObject::setDefaultLanguageImage(IRibbonControl* control, IPictureDisp** result) {
     if (!result) return E_POINTER;
-    *result = nullptr;
-    HRESULT hr = comEntry([&] {
-        RibbonControlObject asked(control);
-        *result = loadPicture(connect().setDefaultLanguageImage(asked)).detach();
-        return S_OK;
-    });
-    if (FAILED(hr)) SetErrorInfo(0, nullptr);
+    if (FAILED(pictureCallback(control, result, &addin::Connect::setDefaultLanguageImage))) SetErrorInfo(0, nullptr);
     return S_OK;
 }
 
 HRESULT ConnectObject::setDefImageOnButton(IRibbonControl* control, IPictureDisp** result) {
-    if (!result) return E_POINTER;
-    *result = nullptr;
-    return comEntry([&] {
-        RibbonControlObject asked(control);
-        *result = loadPicture(connect().setDefImageOnButton(asked)).detach();
-        return S_OK;
-    });
+    return pictureCallback(control, result, &addin::Connect::setDefImageOnButton);
 }
 
 HRESULT ConnectObject::unCheckOtherToggleButtons(SAFEARRAY** ctrlIDs) {

@@ -83,7 +83,14 @@ private:
     // The add-in's connect class over the library-level state, made when
     // first needed (the state brings the windows with it).
     addin::Connect& connect();
+    // The Ribbon callbacks, by what they answer: each converts and forwards.
+    using TextCallback = std::u16string (addin::Connect::*)(platform::ribbon::RibbonControl&);
+    using BooleanCallback = bool (addin::Connect::*)(platform::ribbon::RibbonControl&);
+    using PictureCallback = int (addin::Connect::*)(platform::ribbon::RibbonControl&);
     using LanguageClick = void (addin::Connect::*)(platform::ribbon::RibbonControl&, bool);
+    HRESULT textCallback(IRibbonControl* control, BSTR* result, TextCallback callback);
+    HRESULT booleanCallback(IRibbonControl* control, VARIANT_BOOL* result, BooleanCallback callback);
+    HRESULT pictureCallback(IRibbonControl* control, IPictureDisp** result, PictureCallback callback);
     HRESULT languageClick(IRibbonControl* control, VARIANT_BOOL isPressed, LanguageClick click);
 
     std::atomic<ULONG> references_{1};
