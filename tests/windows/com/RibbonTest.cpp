@@ -397,13 +397,14 @@ void checkCallbacks(IDispatch* addin, RecordingRibbon& ribbon) {
 
     CHECK(call(addin, L"OnRibbonLoad", {object(&ribbon)}).hr == S_OK);
     CHECK(ribbon.references == 2);
-    {
+    auto keepsRibbon = [&] {
         unique_variant kept;
         Exception exception;
-        CHECK(invoke(addin, L"myRibbon", DISPATCH_PROPERTYGET, {}, kept.get(), &exception.info) == S_OK &&
-              V_VT(kept.get()) == VT_DISPATCH &&
-              V_DISPATCH(kept.get()) == static_cast<IDispatch*>(static_cast<IRibbonUI*>(&ribbon)));
-    }
+        return invoke(addin, L"myRibbon", DISPATCH_PROPERTYGET, {}, kept.get(), &exception.info) == S_OK &&
+               V_VT(kept.get()) == VT_DISPATCH &&
+               V_DISPATCH(kept.get()) == static_cast<IDispatch*>(static_cast<IRibbonUI*>(&ribbon));
+    };
+    CHECK(keepsRibbon());
 
     // The pressed toggle clicked again: nothing is saved or invalidated.
     Control french(L"btnFr");
@@ -458,6 +459,11 @@ void checkCallbacks(IDispatch* addin, RecordingRibbon& ribbon) {
     CHECK(connect && connect->unCheckOtherToggleButtons(&none) == subscriptOutOfRange);
     CHECK(connect && connect->unCheckOtherToggleButtons(&numbersArg) == typeMismatch);
     CHECK(ribbon.calls.size() == 2);
+
+    // Disconnection leaves the Ribbon with the object.
+    CHECK(extensibility && extensibility->OnDisconnection(ext_dm_UserClosed, nullptr) == S_OK);
+    CHECK(keepsRibbon());
+    CHECK(ribbon.references == 2);
 }
 
 // A picture's bitmap as its handle gives it.
