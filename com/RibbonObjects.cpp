@@ -29,8 +29,9 @@ size_t pixelOffset(const BITMAPINFOHEADER& header) {
 // A DIB section made from the resource's packed bitmap, as it is stored.
 win::unique_hbitmap bitmapOf(const BYTE* data, size_t size) {
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
-    if (size < sizeof(BITMAPINFOHEADER) || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 ||
-        header->biHeight == 0 || header->biWidth > 4096 || header->biHeight > 4096 || header->biHeight < -4096 ||
+    if (size < sizeof(BITMAPINFOHEADER) || header->biSize < sizeof(BITMAPINFOHEADER) || header->biSize > size ||
+        header->biWidth <= 0 || header->biHeight == 0 || header->biWidth > 4096 || header->biHeight > 4096 ||
+        header->biHeight < -4096 || header->biClrUsed > 256 ||
         (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS))
         throw win::HResultError(E_INVALIDARG, "the picture's resource is not a bitmap we read");
     size_t stride = (static_cast<size_t>(header->biWidth) * header->biBitCount + 31) / 32 * 4;
