@@ -84,12 +84,10 @@ void launchWordCount(AddinState& state, platform::ui::Control& modeOption) {
     step([&] { state.ui().showModal(deref(form)); });
 }
 
-// The legacy menu and the companion workbook arrive with their own changes;
-// until then these do nothing.
+// The companion workbook arrives with its own change; until then these do
+// nothing.
 void Connect::setupCompanion() {}
 void Connect::uninstallCompanion() {}
-void Connect::txtRemoverMB_Add() {}
-void Connect::remMenuBar() {}
 
 std::u16string Connect::getRegSetting(const std::u16string& name, const std::u16string& key) {
     return addin::getRegSetting(name, key);

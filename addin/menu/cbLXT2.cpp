@@ -1,0 +1,41 @@
+#include "addin/menu/cbLXT2.h"
+
+#include "addin/AddinState.h"
+#include "addin/Resume.h"
+#include "addin/forms/frmWC.h"
+
+namespace addin {
+
+void cbLXT2::cbBtn(std::shared_ptr<host::CommandBarControl> button) {
+    click_.reset();
+    cbBtn_ = std::move(button);
+    if (!cbBtn_) return;
+    std::weak_ptr<cbLXT2> self = weak_from_this();
+    click_ = cbBtn_->onClick([self](std::shared_ptr<host::CommandBarControl> ctrl, bool& cancelDefault) {
+        // Held for the whole click: Remove disconnects the add-in, which
+        // lets go of every sink, this one included.
+        if (auto sink = self.lock()) sink->cbBtn_Click(ctrl, cancelDefault);
+    });
+}
+
+void cbLXT2::cbBtn_Click(const std::shared_ptr<host::CommandBarControl>& Ctrl, bool& CancelDefault) {
+    std::u16string tag;
+    step([&] { tag = deref(Ctrl).tag(); });
+    if (tag == u"LXS0") {
+        // An unreadable count shows the message too.
+        if (condition([&] { return deref(deref(state_.xlApp).workbooks()).count() == 0; })) {
+            step([&] { state_.ui().messageBox(u"Please add or open a Workbook First!"); });
+            return;
+        }
+        std::shared_ptr<frmWC> form;
+        step([&] { form = state_.statisticsWindow(); });
+        step([&] { deref(form).lblStatus.caption = u"Analayzing...Please Wait"; });
+        step([&] { state_.ui().showModal(deref(form)); });
+    } else if (tag == u"LXS17") {
+        step([&] { deref(deref(deref(state_.xlApp).comAddIns()).item(u"Lexitally.Connect")).setConnect(false); });
+    }
+    // "LXS15" (help) and "LXS21" (about) arrive with the about window.
+    CancelDefault = true;
+}
+
+} // namespace addin
