@@ -72,6 +72,16 @@ void Connect::countCommand(Mode mode) {
     }
 }
 
+void Connect::btnExit_Click() { disconnectAddin(state_); }
+
+void disconnectAddin(AddinState& state) {
+    std::shared_ptr<host::COMAddIns> addIns;
+    step([&] { addIns = deref(state.xlApp).comAddIns(); });
+    std::shared_ptr<host::COMAddIn> addIn;
+    step([&] { addIn = deref(addIns).item(u"Lexitally.Connect"); });
+    step([&] { deref(addIn).setConnect(false); });
+}
+
 void launchWordCount(AddinState& state, platform::ui::Control& modeOption) {
     step([&] {
         auto alert = state.alertWindow();

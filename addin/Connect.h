@@ -69,6 +69,9 @@ public:
     // Downloads the language list from the site into the add-in folder.
     void btnUpdateLanguageList_Click();
 
+    // Takes the add-in out of the running Excel; reports nothing.
+    void btnExit_Click();
+
     AddinState& state() { return state_; }
 
 private:
@@ -83,6 +86,10 @@ private:
 
     AddinState& state_;
 };
+
+// Asks Excel to disconnect the add-in (its COM add-in entry's Connect set
+// to False), step by step, ignoring failures.
+void disconnectAddin(AddinState& state);
 
 // Selects the mode's option in the statistics window and shows it modally.
 void launchWordCount(AddinState& state, platform::ui::Control& modeOption);

@@ -304,7 +304,12 @@ HRESULT ConnectObject::FileExists(BSTR, VARIANT_BOOL* result) {
 }
 HRESULT ConnectObject::LoadDataIntoFile(short, BSTR) { return notImplemented(); }
 HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) { return notImplemented(); }
-HRESULT ConnectObject::btnExit_Click(IRibbonControl*) { return notImplemented(); }
+HRESULT ConnectObject::btnExit_Click(IRibbonControl*) {
+    return comEntry([&] {
+        connect().btnExit_Click();
+        return S_OK;
+    });
+}
 HRESULT ConnectObject::btnHelp_Click(IRibbonControl*) { return notImplemented(); }
 HRESULT ConnectObject::btnFeedback_Click(IRibbonControl*) { return notImplemented(); }
 HRESULT ConnectObject::txtRemoverMB_Add() { return notImplemented(); }

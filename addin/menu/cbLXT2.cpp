@@ -1,6 +1,7 @@
 #include "addin/menu/cbLXT2.h"
 
 #include "addin/AddinState.h"
+#include "addin/Connect.h"
 #include "addin/Resume.h"
 #include "addin/forms/frmWC.h"
 
@@ -32,7 +33,7 @@ void cbLXT2::cbBtn_Click(const std::shared_ptr<host::CommandBarControl>& Ctrl, b
         step([&] { deref(form).lblStatus.caption = u"Analayzing...Please Wait"; });
         step([&] { state_.ui().showModal(deref(form)); });
     } else if (tag == u"LXS17") {
-        step([&] { deref(deref(deref(state_.xlApp).comAddIns()).item(u"Lexitally.Connect")).setConnect(false); });
+        disconnectAddin(state_);
     }
     // "LXS15" (help) and "LXS21" (about) arrive with the about window.
     CancelDefault = true;

@@ -171,6 +171,19 @@ TEST(LegacyMenu, RemoveDisconnectsOnce) {
     EXPECT_TRUE(x.ui->shownForms.empty());
 }
 
+// The Ribbon's Remove does the same, and says nothing; without the add-in's
+// entry in Excel's list nothing happens.
+TEST(LegacyMenu, TheRibbonsRemoveDisconnectsOnceToo) {
+    Excel2003 x;
+    x.connect.btnExit_Click();
+    EXPECT_EQ(x.disconnections, 1);
+    EXPECT_TRUE(x.ui->shownForms.empty());
+    EXPECT_TRUE(x.ui->messages.empty());
+    x.excel->comAddInList().clear();
+    EXPECT_NO_THROW(x.connect.btnExit_Click());
+    EXPECT_EQ(x.disconnections, 1);
+}
+
 TEST(LegacyMenu, OtherTagsOnlyCancelTheDefault) {
     Excel2003 x;
     for (const char16_t* tag : {u"LXS9", u"lxs0", u""}) {

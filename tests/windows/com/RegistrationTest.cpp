@@ -539,6 +539,16 @@ void checkObject(const Server& server) {
         CHECK(!exception.description().empty());
     }
 
+    // Remove without a connection: nothing to disconnect, nothing reported.
+    {
+        Exception exception;
+        unique_variant arg, result;
+        arg->vt = VT_DISPATCH;
+        arg->pdispVal = nullptr;
+        CHECK(invoke(dispatch.get(), L"btnExit_Click", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info) ==
+              S_OK);
+    }
+
     // A member whose behaviour comes later fails cleanly, with a description.
     {
         CHECK(connect->btnAbout_Click(nullptr) == E_NOTIMPL);
