@@ -6,6 +6,7 @@
 #include "cli/Output.h"
 #include "host/Text.h"
 #include "host/embedded/A1.h"
+#include "platform/files/Files.h"
 #include "registry/RegistryEmulation.h"
 #include "registry/cRegistry.h"
 
@@ -14,9 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <unistd.h>
 
@@ -33,8 +32,12 @@ std::u16string programFolder(const char* argv0) {
 // codes the language list beside the program names.
 std::vector<std::u16string> languagesOnOffer(const std::u16string& folder) {
     std::vector<std::u16string> codes{u"En"};
-    std::ifstream in(std::filesystem::path(folder) / "LXT2.txt", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+        bytes = platform::files::StandardFiles().readBytes(folder + u"/LXT2.txt");
+    } catch (const std::exception&) {
+        return codes; // no list: English only
+    }
     if (auto list = addin::chooseLanguageLine(addin::decodeLanguageFile(bytes), u"").list) {
         for (const auto& code : *list)
             if (code.size() == 2 && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);

@@ -14,8 +14,6 @@ namespace lexitally::com {
 
 namespace {
 
-std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-
 // The strings of a one-dimensional array of BSTRs, in order. An array that
 // was never made fails as VB's LBound does (9), one of another type as a
 // type mismatch (13).
@@ -32,8 +30,7 @@ std::vector<std::u16string> textsOf(SAFEARRAY** array) {
     for (LONG i = lower; i <= upper; ++i) {
         win::unique_bstr text;
         win::throwIfFailed(SafeArrayGetElement(*array, &i, text.put()), "an element could not be read");
-        std::wstring value = text.str();
-        texts.emplace_back(value.begin(), value.end());
+        texts.push_back(win::utf16(text.str()));
     }
     return texts;
 }
@@ -187,7 +184,7 @@ HRESULT ConnectObject::textCallback(IRibbonControl* control, BSTR* result, TextC
     *result = nullptr;
     return comEntry([&] {
         RibbonControlObject asked(control);
-        *result = win::unique_bstr(wide((connect().*callback)(asked))).release();
+        *result = win::unique_bstr(win::wide((connect().*callback)(asked))).release();
         return S_OK;
     });
 }

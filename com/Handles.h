@@ -10,6 +10,7 @@
 #include <oleauto.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace lexitally::win {
@@ -333,6 +334,10 @@ inline HRESULT setErrorInfo(HRESULT hr, const wchar_t* description, const wchar_
     }
     return hr;
 }
+
+// The portable code's UTF-16 and Windows' wide text are the same units.
+inline std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+inline std::u16string utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
 // Text between UTF-8 (our portable code) and UTF-16 (Windows).
 inline std::wstring widen(const std::string& utf8) {

@@ -95,9 +95,7 @@ win::com_ptr<ITypeInfo> vtableView(ITypeInfo* info) {
 
 addin::AddinState& addinState() {
     if (!state) {
-        std::wstring folder = moduleFolder();
-        state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle),
-                                                    std::u16string(folder.begin(), folder.end()));
+        state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle), win::utf16(moduleFolder()));
         state->files = std::make_shared<WindowsFiles>();
         state->http = std::make_shared<ServerXmlHttp>();
     }

@@ -8,8 +8,6 @@ namespace lexitally::com {
 
 namespace {
 
-std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-
 // "cannot open C:\...\LXT2.txt: The system cannot find the file specified."
 win::HResultError failure(HRESULT hr, const char* what, const std::wstring& path, std::string reason = {}) {
     if (reason.empty()) reason = systemMessage(hr);
@@ -61,10 +59,10 @@ std::string readFileBytes(const std::wstring& path) {
     }
 }
 
-std::string WindowsFiles::readBytes(const std::u16string& path) { return readFileBytes(wide(path)); }
+std::string WindowsFiles::readBytes(const std::u16string& path) { return readFileBytes(win::wide(path)); }
 
 void WindowsFiles::writeUnicodeLine(const std::u16string& path, const std::u16string& text) {
-    const std::wstring file = wide(path);
+    const std::wstring file = win::wide(path);
     try {
         auto fso = host::com::createObject(u"Scripting.FileSystemObject");
         // Overwrite, Unicode: the byte order mark FF FE, then UTF-16LE.
@@ -77,10 +75,11 @@ void WindowsFiles::writeUnicodeLine(const std::u16string& path, const std::u16st
 }
 
 void WindowsFiles::moveReplacing(const std::u16string& from, const std::u16string& to) {
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw lastError("cannot replace", wide(to));
+    if (!MoveFileExW(win::wide(from).c_str(), win::wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw lastError("cannot replace", win::wide(to));
 }
 
-void WindowsFiles::removeQuietly(const std::u16string& path) noexcept { DeleteFileW(wide(path).c_str()); }
+void WindowsFiles::removeQuietly(const std::u16string& path) noexcept { DeleteFileW(win::wide(path).c_str()); }
 
 } // namespace lexitally::com

@@ -3,7 +3,6 @@
 #include "addin/Resume.h"
 #include "addin/Settings.h"
 #include "addin/ribbon/Labels.h"
-#include "addin/ribbon/LanguageFile.h"
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ bool Connect::chkPressed(platform::ribbon::RibbonControl& control) {
 }
 
 void Connect::chooseLanguage(const std::u16string& code, bool isPressed) {
-    auto ids = splitText(otherToggles(code), u";");
+    auto ids = otherToggles(code);
     // A click on the pressed toggle releases it: nothing changes.
     if (!isPressed) return;
     saveRegSetting(code, u"lid", settingsKey);

@@ -106,23 +106,15 @@ const std::u16string& languageMenuXml() {
     return xml;
 }
 
-const std::vector<std::u16string>& toggleCodes() {
-    static const std::vector<std::u16string> codes{u"En", u"Hi", u"Ar", u"Ru", u"Ja", u"Ko",
-                                                   u"Zs", u"Fr", u"Es", u"It", u"De"};
-    return codes;
-}
-
-std::u16string otherToggles(std::u16string_view code) {
+std::vector<std::u16string> otherToggles(std::u16string_view code) {
     // The others, in one order, with btnAr standing where the chosen toggle
     // would be.
     static constexpr std::u16string_view order[] = {u"Hi", u"En", u"Fr", u"Es", u"It",
                                                     u"De", u"Ko", u"Ja", u"Ru", u"Zs"};
-    std::u16string list;
-    for (auto c : order) {
-        if (!list.empty()) list += u";";
-        list += u"btn" + std::u16string(c == code ? u"Ar" : c);
-    }
-    return list;
+    std::vector<std::u16string> ids;
+    for (auto c : order)
+        ids.push_back(u"btn" + std::u16string(c == code ? u"Ar" : c));
+    return ids;
 }
 
 } // namespace addin

@@ -26,11 +26,8 @@ std::u16string_view controlCode(std::u16string_view controlId);
 // The language menu's content, the same text every time.
 const std::u16string& languageMenuXml();
 
-// The eleven toggles' codes, in menu order.
-const std::vector<std::u16string>& toggleCodes();
-
 // The ids of the ten other toggles that a language's choice re-asks, in
-// order, as one text separated by ";".
-std::u16string otherToggles(std::u16string_view code);
+// order.
+std::vector<std::u16string> otherToggles(std::u16string_view code);
 
 } // namespace addin

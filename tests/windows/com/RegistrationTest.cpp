@@ -539,14 +539,18 @@ void checkObject(const Server& server) {
         CHECK(!exception.description().empty());
     }
 
-    // Remove without a connection: nothing to disconnect, nothing reported.
-    {
-        Exception exception;
+    // A Ribbon command called by name with Nothing for its control.
+    auto command = [&](const wchar_t* name, Exception& exception) {
         unique_variant arg, result;
         arg->vt = VT_DISPATCH;
         arg->pdispVal = nullptr;
-        CHECK(invoke(dispatch.get(), L"btnExit_Click", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info) ==
-              S_OK);
+        return invoke(dispatch.get(), name, DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info);
+    };
+
+    // Remove without a connection: nothing to disconnect, nothing reported.
+    {
+        Exception exception;
+        CHECK(command(L"btnExit_Click", exception) == S_OK);
     }
 
     // A member whose behaviour comes later fails cleanly, with a description.
@@ -557,11 +561,7 @@ void checkObject(const Server& server) {
         CHECK(GetErrorInfo(0, error.put()) == S_OK && error && SUCCEEDED(error->GetDescription(text.put())) &&
               text.str() == L"not implemented yet");
         Exception exception;
-        unique_variant arg, result;
-        arg->vt = VT_DISPATCH;
-        arg->pdispVal = nullptr;
-        CHECK(invoke(dispatch.get(), L"btnAbout_Click", DISPATCH_METHOD, {*arg.get()}, result.get(), &exception.info) ==
-              DISP_E_EXCEPTION);
+        CHECK(command(L"btnAbout_Click", exception) == DISP_E_EXCEPTION);
         CHECK(exception.info.scode == E_NOTIMPL);
         CHECK(exception.description() == L"not implemented yet");
     }
