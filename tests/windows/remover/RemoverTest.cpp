@@ -1,0 +1,383 @@
+// LXT2AD.exe under Wine against Wine's real registry: each case plants
+// Excel's add-in entries, runs the program with a command line, checks which
+// entries are gone once its window shows, and closes the window by one of
+// its buttons.
+#include "Check.h"
+#include "Screenshot.h"
+
+#include "remover/Form1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+using namespace remover::form1;
+
+std::wstring wide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
+
+// ---- the registry ----
+
+const wchar_t* const officeVersions[] = {L"16.0", L"15.0", L"14.0", L"12.0", L"11.0", L"10.0", L"9.0"};
+
+enum class List { Open, Manager };
+
+struct Entry {
+    const wchar_t* version;
+    List list;
+    std::wstring name, data;
+};
+
+std::wstring keyOf(const wchar_t* version, List list) {
+    return std::wstring(L"Software\\Microsoft\\Office\\") + version + L"\\Excel\\" +
+           (list == List::Open ? L"options" : L"Add-in Manager");
+}
+
+std::wstring describe(const std::wstring& version, List list, const std::wstring& name, const std::wstring& data) {
+    return version + (list == List::Open ? L" options " : L" Add-in Manager ") + name + L"=" + data;
+}
+
+void clearOffice() {
+    for (const wchar_t* v : officeVersions)
+        RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Microsoft\\Office\\") + v).c_str());
+}
+
+void setText(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& data) {
+    RegSetKeyValueW(root, key.c_str(), name.c_str(), REG_SZ, data.c_str(),
+                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+// An empty key: created, no values.
+void makeKey(const std::wstring& key) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) ==
+        ERROR_SUCCESS)
+        RegCloseKey(h);
+}
+
+std::multiset<std::wstring> everyEntry() {
+    std::multiset<std::wstring> all;
+    for (const wchar_t* v : officeVersions)
+        for (List list : {List::Open, List::Manager}) {
+            HKEY h = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, keyOf(v, list).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) continue;
+            for (DWORD i = 0;; ++i) {
+                wchar_t name[512];
+                BYTE data[2048] = {};
+                DWORD nameLength = 512, dataSize = sizeof data - 2, type = 0;
+                if (RegEnumValueW(h, i, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+                all.insert(describe(v, list, name, reinterpret_cast<const wchar_t*>(data)));
+            }
+            RegCloseKey(h);
+        }
+    return all;
+}
+
+// ---- the program's window, seen from outside ----
+
+struct Run {
+    PROCESS_INFORMATION process{};
+    HWND form = nullptr;
+    ~Run() {
+        if (process.hProcess) {
+            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+    }
+};
+
+template <class F> bool waitFor(F ready, DWORD ms = 15000) {
+    const DWORD end = GetTickCount() + ms;
+    while (!ready()) {
+        if (GetTickCount() > end) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+struct ProcessWindow {
+    DWORD pid;
+    const wchar_t* cls;
+    HWND found;
+};
+BOOL CALLBACK byProcess(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<ProcessWindow*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (pid != s->pid || std::wstring(cls) != s->cls || !IsWindowVisible(w)) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+HWND windowOf(const Run& run, const wchar_t* cls) {
+    ProcessWindow s{run.process.dwProcessId, cls, nullptr};
+    EnumWindows(byProcess, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool start(Run& run, const std::wstring& program, const std::wstring& arguments) {
+    std::wstring line = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &run.process))
+        return false;
+    return waitFor([&] { return (run.form = windowOf(run, windowClass)) != nullptr; });
+}
+
+bool ended(const Run& run) {
+    DWORD code = 1;
+    return WaitForSingleObject(run.process.hProcess, 15000) == WAIT_OBJECT_0 &&
+           GetExitCodeProcess(run.process.hProcess, &code) && code == 0;
+}
+
+std::wstring text(HWND w) {
+    wchar_t buf[512] = {};
+    if (w) GetWindowTextW(w, buf, 512);
+    return buf;
+}
+
+void click(HWND w) {
+    PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+int px(double points) { return static_cast<int>(std::lround(points * 96 / 72.0)); }
+
+bool looksLike(COLORREF c, int r, int g, int b, int slack) {
+    return std::abs(GetRValue(c) - r) <= slack && std::abs(GetGValue(c) - g) <= slack &&
+           std::abs(GetBValue(c) - b) <= slack;
+}
+
+std::wstring screenshotPath;
+
+// The window as the user sees it: caption, texts, layout, colours, and
+// the picture drawn from its JPEG.
+void checkTheLook(HWND form) {
+    CHECK_EQ(text(form), wide(caption));
+    CHECK_EQ(text(GetDlgItem(form, idLabel1)), wide(message));
+    CHECK_EQ(text(GetDlgItem(form, idCommand1)), wide(feedbackButton));
+    CHECK_EQ(text(GetDlgItem(form, idCommand2)), wide(noThanksButton));
+    CHECK_EQ(text(GetDlgItem(form, idLabel2)), std::wstring());
+    RECT client{};
+    GetClientRect(form, &client);
+    CHECK_EQ(static_cast<long long>(client.right), static_cast<long long>(px(clientWidth)));
+    CHECK_EQ(static_cast<long long>(client.bottom), static_cast<long long>(px(clientHeight)));
+    SetForegroundWindow(form);
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(300);
+    uitest::Picture pic = uitest::capture(form);
+    CHECK(!pic.empty());
+    if (pic.empty()) return;
+    std::filesystem::create_directories(std::filesystem::path(screenshotPath).parent_path());
+    CHECK(uitest::saveBmp(pic, screenshotPath));
+    RECT win{};
+    GetWindowRect(form, &win);
+    auto pixelsIn = [&](int id, auto&& want) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(form, id), &r);
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (want(pic.at(x - win.left, y - win.top))) ++n;
+        return n;
+    };
+    // The message line: light orange behind dark teal letters.
+    CHECK(pixelsIn(idLabel1, [](COLORREF c) { return c == RGB(255, 224, 192); }) > 2000);
+    CHECK(pixelsIn(idLabel1, [](COLORREF c) { return looksLike(c, 0, 64, 64, 30); }) > 50);
+    // The spot: grey through and through.
+    CHECK_EQ(static_cast<long long>(pixelsIn(idLabel2, [](COLORREF c) { return c == RGB(224, 224, 224); })),
+             static_cast<long long>(px(Label2.width) * px(Label2.height)));
+    // The picture: its teal sky and the white of its sheet.
+    CHECK(pixelsIn(idImage1, [](COLORREF c) { return looksLike(c, 0, 64, 64, 12); }) > 5000);
+    CHECK(pixelsIn(idImage1, [](COLORREF c) { return looksLike(c, 255, 255, 255, 6); }) > 5000);
+}
+
+// The spot shows the path as received, in a message box titled with the
+// program's name, closed by its OK button.
+void checkTheSpot(const Run& run, const std::wstring& arguments) {
+    click(GetDlgItem(run.form, idLabel2));
+    HWND box = nullptr;
+    CHECK(waitFor([&] { return (box = windowOf(run, L"#32770")) != nullptr; }));
+    if (!box) return;
+    CHECK_EQ(text(box), wide(programTitle));
+    CHECK_EQ(text(GetDlgItem(box, 0xFFFF)), arguments);
+    CHECK(GetDlgItem(box, IDOK) != nullptr);
+    CHECK(GetDlgItem(box, IDCANCEL) == nullptr);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    CHECK(waitFor([&] { return !IsWindow(box); }));
+    CHECK(IsWindow(run.form));
+}
+
+// ---- the cases ----
+
+const std::wstring addinPath = L"C:\\Users\\ann\\AppData\\Local\\Lexitally\\Lexitally 2.0.xla";
+const std::wstring quoted = L"\"" + addinPath + L"\"";
+const std::wstring other = L"\"C:\\Addins\\Other.xla\"";
+
+enum class Close { Feedback, NoThanks };
+
+struct Case {
+    const char* name;
+    std::wstring arguments;
+    std::vector<Entry> planted;
+    std::vector<size_t> removed; // positions in planted
+    Close closeBy;
+    bool look = false, spot = false;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"a path: its quoted OPEN values and Add-in Manager names go, 11.0's Add-in Manager stays",
+         addinPath,
+         {{L"16.0", List::Open, L"OPEN", other},
+          {L"16.0", List::Open, L"OPEN1", L"/R " + quoted},
+          {L"16.0", List::Open, L"OPEN2", quoted},
+          {L"14.0", List::Open, L"OPEN", quoted},
+          {L"14.0", List::Open, L"OPEN1", other},
+          {L"12.0", List::Open, L"OPEN1", quoted},
+          {L"12.0", List::Open, L"OPEN2", quoted},
+          {L"11.0", List::Open, L"OPEN", quoted},
+          {L"16.0", List::Manager, addinPath, L""},
+          {L"16.0", List::Manager, L"C:\\Addins\\Unloaded.xla", L""},
+          {L"14.0", List::Manager, addinPath, L""},
+          {L"12.0", List::Manager, addinPath, L""},
+          {L"11.0", List::Manager, addinPath, L""}},
+         {2, 3, 5, 7, 8, 10, 11},
+         Close::NoThanks,
+         true,
+         true},
+        {"a path in other letter case matches nothing",
+         L"c:\\users\\ann\\appdata\\local\\lexitally\\lexitally 2.0.xla",
+         {{L"16.0", List::Open, L"OPEN", quoted},
+          {L"14.0", List::Open, L"OPEN", quoted},
+          {L"16.0", List::Manager, addinPath, L""}},
+         {},
+         Close::NoThanks},
+        {"a command line in quotes matches only an Add-in Manager name with them",
+         quoted,
+         {{L"16.0", List::Open, L"OPEN", quoted},
+          {L"14.0", List::Manager, addinPath, L""},
+          {L"12.0", List::Manager, quoted, L""}},
+         {2},
+         Close::Feedback,
+         false,
+         true},
+        {"an empty key is passed over",
+         addinPath,
+         {{L"15.0", List::Open, L"OPEN", quoted}, {L"12.0", List::Manager, addinPath, L""}},
+         {0, 1},
+         Close::NoThanks},
+    };
+}
+
+// The contact page opens through the shell: a URL scheme of our own leads
+// it to this program, which writes down the address it was given.
+const wchar_t* const scheme = L"lexitallytest";
+
+void routeTheSiteHere(const std::wstring& self, const std::wstring& record) {
+    setText(HKEY_CURRENT_USER, L"Software\\Lexitally", L"Site", std::wstring(scheme) + L"://site/");
+    const std::wstring classes = std::wstring(L"Software\\Classes\\") + scheme;
+    setText(HKEY_LOCAL_MACHINE, classes, L"", L"URL:Lexitally test");
+    setText(HKEY_LOCAL_MACHINE, classes, L"URL Protocol", L"");
+    setText(HKEY_LOCAL_MACHINE, classes + L"\\shell\\open\\command", L"",
+            L"\"" + self + L"\" --record \"" + record + L"\" \"%1\"");
+}
+
+std::wstring readRecord(const std::wstring& record) {
+    std::wstring url;
+    if (FILE* in = _wfopen(record.c_str(), L"rb")) {
+        wchar_t buf[512] = {};
+        size_t n = std::fread(buf, sizeof(wchar_t), 511, in);
+        url.assign(buf, n);
+        std::fclose(in);
+    }
+    return url;
+}
+
+void runCase(const Case& c, const std::wstring& program, const std::wstring& record) {
+    std::printf("case: %s\n", c.name);
+    std::fflush(stdout);
+    clearOffice();
+    // An empty options key under every case's feet.
+    makeKey(keyOf(L"14.0", List::Open));
+    std::multiset<std::wstring> expected;
+    for (size_t i = 0; i < c.planted.size(); ++i) {
+        const Entry& e = c.planted[i];
+        setText(HKEY_CURRENT_USER, keyOf(e.version, e.list), e.name, e.data);
+        if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
+            expected.insert(describe(e.version, e.list, e.name, e.data));
+    }
+    DeleteFileW(record.c_str());
+
+    Run run;
+    CHECK(start(run, program, c.arguments));
+    if (!run.form) return;
+    // The registry work is done before the window shows.
+    std::multiset<std::wstring> left = everyEntry();
+    CHECK(left == expected);
+    if (left != expected)
+        for (const auto& e : left)
+            std::printf("  left: %s\n", check::narrow(e).c_str());
+    if (c.look) checkTheLook(run.form);
+    if (c.spot) checkTheSpot(run, c.arguments);
+
+    if (c.closeBy == Close::Feedback) {
+        click(GetDlgItem(run.form, idCommand1));
+        CHECK(ended(run));
+        CHECK(waitFor([&] { return !readRecord(record).empty(); }));
+        CHECK_EQ(readRecord(record), std::wstring(scheme) + L"://site/contact_us.html");
+    } else {
+        click(GetDlgItem(run.form, idCommand2));
+        CHECK(ended(run));
+        Sleep(200);
+        CHECK(readRecord(record).empty());
+    }
+}
+
+// Without a window manager (Xvfb has none) Wine waits for one each time a
+// window it leaves to the manager is hidden: Wine draws the program's
+// windows itself.
+void unmanaged(const wchar_t* exeName) {
+    setText(HKEY_CURRENT_USER, std::wstring(L"Software\\Wine\\AppDefaults\\") + exeName + L"\\X11 Driver", L"Managed",
+            L"N");
+}
+
+std::wstring windowsPath(std::wstring path) {
+    if (path.empty() || path[0] != L'/') return path;
+    for (auto& ch : path)
+        if (ch == L'/') ch = L'\\';
+    return L"Z:" + path;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--record") {
+        FILE* out = _wfopen(argv[2], L"wb");
+        if (!out) return 1;
+        std::fwrite(argv[3], sizeof(wchar_t), wcslen(argv[3]), out);
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
+    if (argc < 3) {
+        std::printf("usage: lexitally_remover_tests LXT2AD.exe SCREENSHOT.bmp\n");
+        return 2;
+    }
+    const std::wstring program = windowsPath(argv[1]);
+    screenshotPath = windowsPath(argv[2]);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring record = std::filesystem::path(screenshotPath).replace_filename(L"contact-page.txt").wstring();
+    unmanaged(L"LXT2AD.exe");
+    routeTheSiteHere(self, record);
+    for (const Case& c : cases())
+        runCase(c, program, record);
+    clearOffice();
+    return check::summary();
+}
