@@ -12,13 +12,12 @@
 namespace remover {
 
 namespace win = lexitally::win;
+using win::wide;
 using namespace remover::form1;
 
 namespace {
 
 constexpr const wchar_t* pictureClass = L"LexitallyRemoverPicture";
-
-std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 COLORREF colour(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 

@@ -1,6 +1,7 @@
 // LXT2AD.exe: run when the add-in is uninstalled, with the add-in's full
 // path as its whole command line. It takes the path out of Excel's add-in
 // lists, then says so and offers the contact page.
+#include "com/Handles.h"
 #include "registry/cRegistry.h"
 #include "remover/CommandLine.h"
 #include "remover/Form1Window.h"

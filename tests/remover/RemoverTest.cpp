@@ -1,5 +1,6 @@
 // The removal program's registry work against the emulated registry: which
 // of Excel's add-in entries a run removes, and which it must leave alone.
+#include "RemovalCases.h"
 #include "registry/RegistryApi.h"
 #include "registry/RegistryEmulation.h"
 #include "registry/cRegistry.h"
@@ -11,43 +12,32 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <string>
 #include <vector>
+
+// Cases show by their names in GoogleTest's output.
+namespace removal_cases {
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+} // namespace removal_cases
 
 namespace {
 
 using registry::cRegistry;
 using registry::api::HKEY_CURRENT_USER;
+using removal_cases::Case;
+using removal_cases::Entry;
+using removal_cases::keyOf;
+using removal_cases::List;
 
 const std::u16string addinPath = u"C:\\Users\\ann\\AppData\\Local\\Lexitally\\Lexitally 2.0.xla";
 const std::u16string quoted = u"\"" + addinPath + u"\"";
 const std::u16string program = u"\"C:\\Users\\ann\\AppData\\Local\\Lexitally\\LXT2AD.exe\" ";
-
-enum class List { Open, Manager };
-
-struct Entry {
-    const char16_t* version;
-    List list;
-    std::u16string name;
-    std::u16string data; // the Add-in Manager's values hold an empty text
-};
-
-std::u16string keyOf(const char16_t* version, List list) {
-    return std::u16string(u"software\\microsoft\\office\\") + version + u"\\Excel\\" +
-           (list == List::Open ? u"options" : u"Add-in Manager");
-}
 
 std::string narrow(const std::u16string& s) {
     std::string out;
     for (char16_t c : s)
         out += c < 128 ? static_cast<char>(c) : '?';
     return out;
-}
-
-std::string describe(const Entry& e) {
-    return narrow(e.version) + (e.list == List::Open ? " options " : " Add-in Manager ") + narrow(e.name) + "=" +
-           narrow(e.data);
 }
 
 cRegistry at(const std::u16string& section) {
@@ -65,99 +55,23 @@ void plant(const Entry& e) {
     reg.Value(e.data);
 }
 
-// Every value left in the lists of the versions the entries name.
-std::multiset<std::string> remaining(const std::vector<Entry>& planted) {
-    std::set<std::pair<std::u16string, List>> lists;
-    for (const auto& e : planted)
-        lists.insert({e.version, e.list});
-    std::multiset<std::string> left;
-    for (const auto& [version, list] : lists) {
-        cRegistry reg = at(keyOf(version.c_str(), list));
-        std::vector<std::u16string> names;
-        std::int32_t count = 0;
-        reg.EnumerateValues(names, count);
-        for (const auto& name : names) {
-            reg.ValueKey(name);
-            left.insert(describe({version.c_str(), list, name, registry::textOf(reg.Value())}));
+// Every value left in the lists the program cleans.
+std::vector<std::string> remaining() {
+    std::vector<std::string> left;
+    for (const auto& version : removal_cases::allVersions())
+        for (List list : {List::Open, List::Manager}) {
+            cRegistry reg = at(keyOf(version, list));
+            std::vector<std::u16string> names;
+            std::int32_t count = 0;
+            reg.EnumerateValues(names, count);
+            for (const auto& name : names) {
+                reg.ValueKey(name);
+                left.push_back(removal_cases::describe({version, list, name, registry::textOf(reg.Value())}));
+            }
         }
-    }
+    std::sort(left.begin(), left.end());
     return left;
 }
-
-struct Case {
-    const char* name;
-    std::u16string arguments; // what follows the program's name
-    std::vector<Entry> planted;
-    std::vector<size_t> removed; // positions in planted
-};
-
-std::vector<Case> cases() {
-    const std::u16string other = u"\"C:\\Addins\\Other.xla\"";
-    return {
-        {"the path goes from every version's lists",
-         addinPath,
-         {{u"16.0", List::Open, u"OPEN", quoted},
-          {u"15.0", List::Open, u"OPEN", quoted},
-          {u"14.0", List::Open, u"OPEN", quoted},
-          {u"12.0", List::Open, u"OPEN", quoted},
-          {u"11.0", List::Open, u"OPEN", quoted},
-          {u"10.0", List::Open, u"OPEN", quoted},
-          {u"9.0", List::Open, u"OPEN", quoted},
-          {u"16.0", List::Manager, addinPath, u""},
-          {u"15.0", List::Manager, addinPath, u""},
-          {u"14.0", List::Manager, addinPath, u""},
-          {u"12.0", List::Manager, addinPath, u""},
-          // Excel 2003 and older keep no Add-in Manager list of ours.
-          {u"11.0", List::Manager, addinPath, u""},
-          {u"10.0", List::Manager, addinPath, u""}},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"OPEN2 goes, OPEN and OPEN1 stay, nothing is renumbered",
-         addinPath,
-         {{u"16.0", List::Open, u"OPEN", other},
-          {u"16.0", List::Open, u"OPEN1", u"/R " + other},
-          {u"16.0", List::Open, u"OPEN2", quoted},
-          {u"16.0", List::Open, u"OPEN3", u"\"C:\\Addins\\Last.xla\""},
-          {u"16.0", List::Manager, u"C:\\Addins\\Unloaded.xla", u""},
-          {u"16.0", List::Manager, addinPath, u""}},
-         {2, 5}},
-        {"of two values holding the path only the first goes",
-         addinPath,
-         {{u"14.0", List::Open, u"OPEN1", quoted}, {u"14.0", List::Open, u"OPEN3", quoted}},
-         {0}},
-        {"a switch in front of the path, or no quotes, keeps the value",
-         addinPath,
-         {{u"16.0", List::Open, u"OPEN", u"/R " + quoted},
-          {u"16.0", List::Open, u"OPEN1", addinPath},
-          {u"12.0", List::Open, u"OPEN", quoted + u" "}},
-         {}},
-        {"a path in other letter case matches nothing",
-         u"c:\\users\\ann\\appdata\\local\\lexitally\\lexitally 2.0.xla",
-         {{u"16.0", List::Open, u"OPEN", quoted}, {u"16.0", List::Manager, addinPath, u""}},
-         {}},
-        {"a command line already in quotes matches only an entry named with them",
-         quoted,
-         {{u"16.0", List::Open, u"OPEN", quoted},
-          {u"14.0", List::Manager, addinPath, u""},
-          {u"12.0", List::Manager, quoted, u""}},
-         {2}},
-        {"blanks after the path are part of it",
-         addinPath + u"  ",
-         {{u"16.0", List::Open, u"OPEN", quoted}, {u"16.0", List::Open, u"OPEN1", u"\"" + addinPath + u"  \""}},
-         {1}},
-        {"letters of the ANSI code page pass through it both ways",
-         u"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla",
-         {{u"16.0", List::Open, u"OPEN", u"\"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla\""},
-          {u"16.0", List::Manager, u"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla", u""},
-          {u"14.0", List::Open, u"OPEN", u"\"C:\\Users\\Zoe\\Lexitally 2.0.xla\""}},
-         {0, 1}},
-        {"a key without values is passed over",
-         addinPath,
-         {{u"15.0", List::Open, u"OPEN", quoted}, {u"12.0", List::Manager, addinPath, u""}},
-         {0, 1}},
-    };
-}
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class Removal : public testing::TestWithParam<Case> {
 protected:
@@ -169,24 +83,20 @@ TEST_P(Removal, RemovesExactlyTheMatchingEntries) {
     const Case& c = GetParam();
     for (const auto& e : c.planted)
         plant(e);
-    // An empty options key beside them.
-    at(keyOf(u"14.0", List::Open)).CreateKey();
+    at(keyOf(removal_cases::emptyVersion(), List::Open)).CreateKey();
 
     remover::removeAddinEntries(remover::argumentsOf(program + c.arguments));
 
-    std::multiset<std::string> expected;
-    for (size_t i = 0; i < c.planted.size(); ++i)
-        if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
-            expected.insert(describe(c.planted[i]));
-    EXPECT_EQ(remaining(c.planted), expected);
+    EXPECT_EQ(remaining(), removal_cases::expectedLeft(c));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Removal, testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (char ch : std::string(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, Removal, testing::ValuesIn(removal_cases::removalCases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 // A value that cannot be read ends the search of its version silently: the
 // match after it stays, and the next version is still cleaned.

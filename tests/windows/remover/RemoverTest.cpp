@@ -5,12 +5,13 @@
 #include "Check.h"
 #include "Screenshot.h"
 
+#include "RemovalCases.h"
+#include "com/Handles.h"
 #include "remover/Form1.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -19,32 +20,17 @@ namespace {
 
 using namespace remover::form1;
 
-std::wstring wide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
+using lexitally::win::utf16;
+using lexitally::win::wide;
 
 // ---- the registry ----
 
-const wchar_t* const officeVersions[] = {L"16.0", L"15.0", L"14.0", L"12.0", L"11.0", L"10.0", L"9.0"};
-
-enum class List { Open, Manager };
-
-struct Entry {
-    const wchar_t* version;
-    List list;
-    std::wstring name, data;
-};
-
-std::wstring keyOf(const wchar_t* version, List list) {
-    return std::wstring(L"Software\\Microsoft\\Office\\") + version + L"\\Excel\\" +
-           (list == List::Open ? L"options" : L"Add-in Manager");
-}
-
-std::wstring describe(const std::wstring& version, List list, const std::wstring& name, const std::wstring& data) {
-    return version + (list == List::Open ? L" options " : L" Add-in Manager ") + name + L"=" + data;
-}
+using removal_cases::Entry;
+using removal_cases::List;
 
 void clearOffice() {
-    for (const wchar_t* v : officeVersions)
-        RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Microsoft\\Office\\") + v).c_str());
+    for (const auto& v : removal_cases::allVersions())
+        RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Microsoft\\Office\\" + wide(v)).c_str());
 }
 
 void setText(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& data) {
@@ -60,21 +46,26 @@ void makeKey(const std::wstring& key) {
         RegCloseKey(h);
 }
 
-std::multiset<std::wstring> everyEntry() {
-    std::multiset<std::wstring> all;
-    for (const wchar_t* v : officeVersions)
+// Every value left in the lists the program cleans.
+std::vector<std::string> everyEntry() {
+    std::vector<std::string> all;
+    for (const auto& v : removal_cases::allVersions())
         for (List list : {List::Open, List::Manager}) {
             HKEY h = nullptr;
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, keyOf(v, list).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) continue;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, wide(removal_cases::keyOf(v, list)).c_str(), 0, KEY_READ, &h) !=
+                ERROR_SUCCESS)
+                continue;
             for (DWORD i = 0;; ++i) {
                 wchar_t name[512];
                 BYTE data[2048] = {};
                 DWORD nameLength = 512, dataSize = sizeof data - 2, type = 0;
                 if (RegEnumValueW(h, i, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-                all.insert(describe(v, list, name, reinterpret_cast<const wchar_t*>(data)));
+                all.push_back(
+                    removal_cases::describe({v, list, utf16(name), utf16(reinterpret_cast<const wchar_t*>(data))}));
             }
             RegCloseKey(h);
         }
+    std::sort(all.begin(), all.end());
     return all;
 }
 
@@ -217,73 +208,6 @@ void checkTheSpot(const Run& run, const std::wstring& arguments) {
 
 // ---- the cases ----
 
-const std::wstring addinPath = L"C:\\Users\\ann\\AppData\\Local\\Lexitally\\Lexitally 2.0.xla";
-const std::wstring quoted = L"\"" + addinPath + L"\"";
-const std::wstring other = L"\"C:\\Addins\\Other.xla\"";
-
-enum class Close { Feedback, NoThanks };
-
-struct Case {
-    const char* name;
-    std::wstring arguments;
-    std::vector<Entry> planted;
-    std::vector<size_t> removed; // positions in planted
-    Close closeBy;
-    bool look = false, spot = false;
-};
-
-std::vector<Case> cases() {
-    return {
-        {"a path: its quoted OPEN values and Add-in Manager names go, 11.0's Add-in Manager stays",
-         addinPath,
-         {{L"16.0", List::Open, L"OPEN", other},
-          {L"16.0", List::Open, L"OPEN1", L"/R " + quoted},
-          {L"16.0", List::Open, L"OPEN2", quoted},
-          {L"14.0", List::Open, L"OPEN", quoted},
-          {L"14.0", List::Open, L"OPEN1", other},
-          {L"12.0", List::Open, L"OPEN1", quoted},
-          {L"12.0", List::Open, L"OPEN2", quoted},
-          {L"11.0", List::Open, L"OPEN", quoted},
-          {L"16.0", List::Manager, addinPath, L""},
-          {L"16.0", List::Manager, L"C:\\Addins\\Unloaded.xla", L""},
-          {L"14.0", List::Manager, addinPath, L""},
-          {L"12.0", List::Manager, addinPath, L""},
-          {L"11.0", List::Manager, addinPath, L""}},
-         {2, 3, 5, 7, 8, 10, 11},
-         Close::NoThanks,
-         true,
-         true},
-        {"a path in other letter case matches nothing",
-         L"c:\\users\\ann\\appdata\\local\\lexitally\\lexitally 2.0.xla",
-         {{L"16.0", List::Open, L"OPEN", quoted},
-          {L"14.0", List::Open, L"OPEN", quoted},
-          {L"16.0", List::Manager, addinPath, L""}},
-         {},
-         Close::NoThanks},
-        {"a command line in quotes matches only an Add-in Manager name with them",
-         quoted,
-         {{L"16.0", List::Open, L"OPEN", quoted},
-          {L"14.0", List::Manager, addinPath, L""},
-          {L"12.0", List::Manager, quoted, L""}},
-         {2},
-         Close::Feedback,
-         false,
-         true},
-        {"letters of the ANSI code page pass through it both ways",
-         L"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla",
-         {{L"16.0", List::Open, L"OPEN", L"\"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla\""},
-          {L"16.0", List::Manager, L"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla", L""},
-          {L"14.0", List::Open, L"OPEN", L"\"C:\\Users\\Zoe\\Lexitally 2.0.xla\""}},
-         {0, 1},
-         Close::NoThanks},
-        {"an empty key is passed over",
-         addinPath,
-         {{L"15.0", List::Open, L"OPEN", quoted}, {L"12.0", List::Manager, addinPath, L""}},
-         {0, 1},
-         Close::NoThanks},
-    };
-}
-
 // The contact page opens through the shell: a URL scheme of our own leads
 // it to this program, which writes down the address it was given.
 const wchar_t* const scheme = L"lexitallytest";
@@ -308,44 +232,51 @@ std::wstring readRecord(const std::wstring& record) {
     return url;
 }
 
-void runCase(const Case& c, const std::wstring& program, const std::wstring& record) {
-    std::printf("case: %s\n", c.name);
-    std::fflush(stdout);
+// Plants the case's entries, starts the program and checks what is left
+// once its window shows: the registry work comes first.
+void plantAndStart(Run& run, const removal_cases::Case& c, const std::wstring& program) {
     clearOffice();
-    // An empty options key under every case's feet.
-    makeKey(keyOf(L"14.0", List::Open));
-    std::multiset<std::wstring> expected;
-    for (size_t i = 0; i < c.planted.size(); ++i) {
-        const Entry& e = c.planted[i];
-        setText(HKEY_CURRENT_USER, keyOf(e.version, e.list), e.name, e.data);
-        if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
-            expected.insert(describe(e.version, e.list, e.name, e.data));
-    }
-    DeleteFileW(record.c_str());
-
-    Run run;
-    CHECK(start(run, program, c.arguments));
+    makeKey(wide(removal_cases::keyOf(removal_cases::emptyVersion(), List::Open)));
+    for (const Entry& e : c.planted)
+        setText(HKEY_CURRENT_USER, wide(removal_cases::keyOf(e.version, e.list)), wide(e.name), wide(e.data));
+    CHECK(start(run, program, wide(c.arguments)));
     if (!run.form) return;
-    // The registry work is done before the window shows.
-    std::multiset<std::wstring> left = everyEntry();
+    const std::vector<std::string> left = everyEntry(), expected = removal_cases::expectedLeft(c);
     CHECK(left == expected);
     if (left != expected)
         for (const auto& e : left)
-            std::printf("  left: %s\n", check::narrow(e).c_str());
-    if (c.look) checkTheLook(run.form);
-    if (c.spot) checkTheSpot(run, c.arguments);
+            std::printf("  left: %s\n", e.c_str());
+}
 
-    if (c.closeBy == Close::Feedback) {
-        click(GetDlgItem(run.form, idCommand1));
-        CHECK(ended(run));
-        CHECK(waitFor([&] { return !readRecord(record).empty(); }));
-        CHECK_EQ(readRecord(record), std::wstring(scheme) + L"://site/contact_us.html");
-    } else {
-        click(GetDlgItem(run.form, idCommand2));
-        CHECK(ended(run));
-        Sleep(200);
-        CHECK(readRecord(record).empty());
-    }
+// Each case, closed by "No Thanks": the program ends and opens no page. The
+// spot shows the path as received, quotes and blanks included.
+void runCase(const removal_cases::Case& c, bool first, const std::wstring& program, const std::wstring& record) {
+    std::printf("case: %s\n", c.name);
+    std::fflush(stdout);
+    DeleteFileW(record.c_str());
+    Run run;
+    plantAndStart(run, c, program);
+    if (!run.form) return;
+    if (first) checkTheLook(run.form);
+    checkTheSpot(run, wide(c.arguments));
+    click(GetDlgItem(run.form, idCommand2));
+    CHECK(ended(run));
+    Sleep(200);
+    CHECK(readRecord(record).empty());
+}
+
+// "Send Your Feedback" opens the contact page of the Site setting and ends
+// the program.
+void feedbackOpensTheContactPage(const std::wstring& program, const std::wstring& record) {
+    std::printf("feedback button\n");
+    DeleteFileW(record.c_str());
+    Run run;
+    plantAndStart(run, removal_cases::removalCases().front(), program);
+    if (!run.form) return;
+    click(GetDlgItem(run.form, idCommand1));
+    CHECK(ended(run));
+    CHECK(waitFor([&] { return !readRecord(record).empty(); }));
+    CHECK_EQ(readRecord(record), std::wstring(scheme) + L"://site/contact_us.html");
 }
 
 // Without a window manager (Xvfb has none) Wine waits for one each time a
@@ -383,8 +314,10 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring record = std::filesystem::path(screenshotPath).replace_filename(L"contact-page.txt").wstring();
     unmanaged(L"LXT2AD.exe");
     routeTheSiteHere(self, record);
-    for (const Case& c : cases())
-        runCase(c, program, record);
+    const auto& cases = removal_cases::removalCases();
+    for (const auto& c : cases)
+        runCase(c, &c == &cases.front(), program, record);
+    feedbackOpensTheContactPage(program, record);
     clearOffice();
     return check::summary();
 }
