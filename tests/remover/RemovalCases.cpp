@@ -11,14 +11,14 @@ const std::u16string quoted = u"\"" + addinPath + u"\"";
 const std::u16string other = u"\"C:\\Addins\\Other.xla\"";
 const std::u16string accented = u"C:\\Users\\Zo\u00eb\\Lexitally 2.0.xla";
 
+} // namespace
+
 std::string narrow(const std::u16string& s) {
     std::string out;
     for (char16_t c : s)
         out += c < 128 ? static_cast<char>(c) : '?';
     return out;
 }
-
-} // namespace
 
 const std::vector<Case>& removalCases() {
     static const std::vector<Case> cases{

@@ -32,6 +32,9 @@ const std::u16string& emptyVersion();
 // The key below HKEY_CURRENT_USER that holds the entry's list.
 std::u16string keyOf(const std::u16string& version, List list);
 
+// ASCII for messages: other characters show as "?".
+std::string narrow(const std::u16string& s);
+
 // One line per entry, for comparing what is left.
 std::string describe(const Entry& e);
 

@@ -28,17 +28,11 @@ using removal_cases::Case;
 using removal_cases::Entry;
 using removal_cases::keyOf;
 using removal_cases::List;
+using removal_cases::narrow;
 
 const std::u16string addinPath = u"C:\\Users\\ann\\AppData\\Local\\Lexitally\\Lexitally 2.0.xla";
 const std::u16string quoted = u"\"" + addinPath + u"\"";
 const std::u16string program = u"\"C:\\Users\\ann\\AppData\\Local\\Lexitally\\LXT2AD.exe\" ";
-
-std::string narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
 
 cRegistry at(const std::u16string& section) {
     cRegistry reg;
