@@ -475,6 +475,9 @@ std::vector<BadCase> badCases() {
         nested += "<xdr:grpSp>";
     for (int i = 0; i < 100; ++i)
         nested += "</xdr:grpSp>";
+    std::string alternates;
+    for (int i = 0; i < 100; ++i)
+        alternates += "<mc:AlternateContent><mc:Choice Requires=\"a\">";
     const std::string wsDr = "<xdr:wsDr xmlns:xdr=\"x\"><xdr:absoluteAnchor>";
     const std::string twoShapes = wsDr + "<xdr:sp/><xdr:sp/></xdr:absoluteAnchor></xdr:wsDr>";
 
@@ -571,6 +574,9 @@ std::vector<BadCase> badCases() {
          tinyTotal},
         {"shapes nested too deeply", withDrawing(wsDr + nested + "</xdr:absoluteAnchor></xdr:wsDr>"),
          "shapes nested too deeply in xl/drawings/drawing1.xml"},
+        {"alternate content nested too deeply",
+         withDrawing("<xdr:wsDr xmlns:xdr=\"x\" xmlns:mc=\"m\">" + alternates + "<xdr:sp/>"),
+         "alternate content nested too deeply in xl/drawings/drawing1.xml"},
         {"too many shapes", withDrawing(twoShapes), "too many shapes (more than 1)", oneShape},
         {"malformed drawing", withDrawing(wsDr + "<xdr:sp>"), "malformed XML in xl/drawings/drawing1.xml"},
     };
