@@ -132,14 +132,15 @@ public:
         bool inText = shape && shape->textDepth;
 
         if (name == "AlternateContent") {
-            frames_.emplace_back(Frame::Alternate, depth);
+            if (++alternates_ > maxNesting) throw XlsxError("alternate content nested too deeply in " + part_);
+            push(Frame(Frame::Alternate, depth));
             return;
         }
         if (top.kind == Frame::Alternate && (name == "Choice" || name == "Fallback")) {
             // In a text body the choices are extensions (equations); their
             // fallback holds the plain text.
             bool skip = top.choiceTaken || (inText && name == "Choice");
-            frames_.emplace_back(skip ? Frame::Skip : name == "Choice" ? Frame::Choice : Frame::Fallback, depth);
+            push(Frame(skip ? Frame::Skip : name == "Choice" ? Frame::Choice : Frame::Fallback, depth));
             return;
         }
         if (inText) {
@@ -148,14 +149,11 @@ public:
         }
         if (auto type = shapeType(name)) {
             countShape(shapeCount_, package_.limits());
-            size_t open = 0;
-            for (const auto& f : frames_)
-                open += f.kind == Frame::Shape;
-            if (open >= maxNesting) throw XlsxError("shapes nested too deeply in " + part_);
+            if (shapes_ >= maxNesting) throw XlsxError("shapes nested too deeply in " + part_);
             Frame f(Frame::Shape, depth);
             f.model.type = *type;
             f.element = std::string(name);
-            frames_.push_back(std::move(f));
+            push(std::move(f));
             return;
         }
         if (!shape) return;
@@ -191,6 +189,12 @@ public:
         if (top.depth == depth) {
             Frame done = std::move(top);
             frames_.pop_back();
+            if (done.kind == Frame::Shape) {
+                --shapes_;
+                shape_ = done.outerShape;
+            } else if (done.kind == Frame::Alternate) {
+                --alternates_;
+            }
             close(done);
         } else if (Frame* shape = currentShape(); shape && shape->textDepth == depth) {
             shape->textDepth = 0;
@@ -210,6 +214,7 @@ private:
         Frame(Kind k, size_t d) : kind(k), depth(d) {}
         Kind kind;
         size_t depth;                      // element depth where the frame began
+        size_t outerShape = 0;             // index of the enclosing shape frame, 0 for none
         std::vector<ShapeModel> collected; // Root, Choice
         bool choiceTaken = false;          // Alternate
         // Shape:
@@ -229,11 +234,17 @@ private:
         return std::nullopt;
     }
 
-    Frame* currentShape() {
-        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
-            if (it->kind == Frame::Shape) return &*it;
+    // The innermost open shape is kept at hand: looking for it down the
+    // stack at every event would cost the depth of the nesting each time.
+    Frame* currentShape() { return shape_ ? &frames_[shape_] : nullptr; }
+
+    void push(Frame&& f) {
+        if (f.kind == Frame::Shape) {
+            f.outerShape = shape_;
+            ++shapes_;
+            shape_ = frames_.size();
         }
-        return nullptr;
+        frames_.push_back(std::move(f));
     }
 
     void close(Frame& done) {
@@ -285,7 +296,9 @@ private:
     const std::string& part_;
     std::atomic<uint32_t>& shapeCount_;
     std::vector<std::string> names_;
-    std::vector<Frame> frames_;
+    std::vector<Frame> frames_; // frames_[0] is the root
+    size_t shape_ = 0;          // index of the innermost shape frame, 0 for none
+    size_t shapes_ = 0, alternates_ = 0;
     std::optional<Relationships> rels_;
 };
 
