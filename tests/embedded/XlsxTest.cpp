@@ -836,6 +836,29 @@ TEST(Xlsx, LargeWorkbookReadsTheSameOnEveryThread) {
     expectError(path, "sheet 'S2': shared string index 20000 out of range (20000 strings) in cell A1");
 }
 
+// A long token (a tag, a comment) is read in growing chunks, so that expat
+// does not scan it again for every 64 KiB; beyond what any workbook holds it
+// is refused. Stored, since random letters barely deflate.
+TEST(Xlsx, LongTokensAreReadOrRefused) {
+    TempDir dir;
+    std::mt19937 random(7);
+    auto letters = [&](size_t n) {
+        std::string s(n, 'a');
+        for (char& c : s)
+            c = static_cast<char>('a' + random() % 26);
+        return s;
+    };
+    const std::string cell = "<row><c r=\"B2\" t=\"inlineStr\"><is><t>after</t></is></c></row>";
+    std::string path = dir.file("long.xlsx");
+    writeZip(path, oneSheet(worksheet("<!--" + letters(3u << 20) + "-->" + cell)), Compression::Store);
+    auto book = readXlsx(path);
+    ASSERT_EQ(book->sheets[0]->cells.size(), 1u);
+    EXPECT_EQ(book->value(book->sheets[0]->cells[0]), Variant(u"after"));
+
+    writeZip(path, oneSheet(worksheet("<row a=\"" + letters(17u << 20) + "\"/>" + cell)), Compression::Store);
+    expectError(path, "xl/worksheets/sheet1.xml: a single tag or comment is longer than 16 MiB");
+}
+
 // Parts come in the encoding their XML declaration names, as Excel reads them.
 TEST(Xlsx, PartsAreReadInTheirDeclaredEncoding) {
     TempDir dir;
