@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -10,9 +11,12 @@ namespace host::embedded::xlsx {
 namespace {
 
 constexpr size_t chunkSize = 64 * 1024;
-// expat keeps an unfinished token (a tag, a comment) in memory; a token this
-// long is no workbook of ours and would only grow the buffer.
-constexpr uint64_t maxTokenBytes = 64ull << 20;
+// expat keeps an unfinished token (a tag, a comment) in memory, and scans it
+// again from its start at every buffer it is given. While a token goes on,
+// the chunks double, so that a long one costs a few scans, not one per
+// chunk. A token this long is no workbook's (a cell holds 32,767 characters,
+// a formula 8,192): it would only grow the buffers.
+constexpr uint64_t maxTokenBytes = 16ull << 20;
 
 struct Session {
     XML_Parser parser;
@@ -103,10 +107,11 @@ void parsePart(ZipPackage& package, const std::string& part, XmlHandler& handler
     XML_SetStartDoctypeDeclHandler(parser, onDoctype);
 
     uint64_t quietBytes = 0, lastEvents = 0;
+    size_t chunk = chunkSize;
     for (;;) {
-        void* buffer = XML_GetBuffer(parser, static_cast<int>(chunkSize));
+        void* buffer = XML_GetBuffer(parser, static_cast<int>(chunk));
         if (!buffer) throw std::bad_alloc();
-        size_t got = stream.read(static_cast<char*>(buffer), chunkSize);
+        size_t got = stream.read(static_cast<char*>(buffer), chunk);
         bool last = got == 0;
         XML_Status status = XML_ParseBuffer(parser, static_cast<int>(got), last);
         if (session.error) std::rethrow_exception(session.error);
@@ -119,9 +124,13 @@ void parsePart(ZipPackage& package, const std::string& part, XmlHandler& handler
         if (session.events != lastEvents) {
             lastEvents = session.events;
             quietBytes = 0;
+            chunk = chunkSize;
         } else if ((quietBytes += got) > maxTokenBytes) {
             throw XlsxError("malformed XML in " + part + ": a single tag or comment is longer than " +
                             byteCount(maxTokenBytes));
+        } else {
+            // Never past the limit, so that a token beyond it cannot end in the chunk.
+            chunk = static_cast<size_t>(std::min<uint64_t>(2 * chunk, maxTokenBytes + 1 - quietBytes));
         }
     }
 }
