@@ -43,14 +43,15 @@ Relationships Relationships::read(ZipPackage& package, const std::string& part) 
     if (!package.has(relsPart)) return rels;
     RelsHandler handler(part, rels);
     parsePart(package, relsPart, handler);
+    rels.ids_.reserve(rels.items.size());
+    for (size_t i = 0; i < rels.items.size(); ++i)
+        rels.ids_.emplace(rels.items[i].id, i);
     return rels;
 }
 
 const Relationship* Relationships::byId(std::string_view id) const {
-    for (const auto& r : items) {
-        if (r.id == id) return &r;
-    }
-    return nullptr;
+    auto at = ids_.find(std::string(id));
+    return at == ids_.end() ? nullptr : &items[at->second];
 }
 
 const Relationship* Relationships::byKind(std::string_view kind) const {

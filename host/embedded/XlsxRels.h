@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host::embedded::xlsx {
@@ -26,6 +27,11 @@ public:
     const Relationship* byKind(std::string_view kind) const;
 
     std::vector<Relationship> items;
+
+private:
+    // Where each id first appears in items: a workbook may hold many
+    // thousands of relationships, each sheet looking up its own.
+    std::unordered_map<std::string, size_t> ids_;
 };
 
 // The .rels part that holds part's relationships.

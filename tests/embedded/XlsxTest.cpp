@@ -959,6 +959,35 @@ TEST(Xlsx, CellTextsDecodeUtf8AndEscapes) {
     }
 }
 
+// Looked up by id among many others, in any order; of two with one id, the
+// first counts.
+TEST(Xlsx, RelationshipsAreFoundByIdAmongMany) {
+    TempDir dir;
+    const int sheets = 3;
+    std::string rels = std::string("<Relationships xmlns=\"") + pkgNs + "\">";
+    auto relationship = [&](const std::string& id, const std::string& target) {
+        rels += "<Relationship Id=\"" + id + "\" Type=\"" + relNs + "/worksheet\" Target=\"" + target + "\"/>";
+    };
+    for (int i = 0; i < 2000; ++i)
+        relationship("other" + std::to_string(i), "worksheets/none.xml");
+    for (int s = sheets; s >= 1; --s) {
+        relationship("rId" + std::to_string(s), "worksheets/sheet" + std::to_string(s) + ".xml");
+        relationship("rId" + std::to_string(s), "worksheets/none.xml");
+    }
+    Parts parts = {{"xl/workbook.xml", workbookXml(sheets)}, {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"}};
+    for (int s = 1; s <= sheets; ++s) {
+        parts.push_back({"xl/worksheets/sheet" + std::to_string(s) + ".xml",
+                         worksheet("<row><c r=\"A1\"><v>" + std::to_string(s) + "</v></c></row>")});
+    }
+    writeZip(dir.file("rels.xlsx"), parts);
+    auto book = readXlsx(dir.file("rels.xlsx"));
+    ASSERT_EQ(book->sheets.size(), size_t(sheets));
+    for (int s = 1; s <= sheets; ++s) {
+        ASSERT_EQ(book->sheets[s - 1]->cells.size(), 1u) << s;
+        EXPECT_EQ(book->value(book->sheets[s - 1]->cells[0]), Variant(double(s)));
+    }
+}
+
 TEST(Xlsx, RelationshipTargetsResolveAgainstTheSourceFolder) {
     using host::embedded::xlsx::resolveTarget;
     const std::tuple<const char*, const char*, const char*> cases[] = {
