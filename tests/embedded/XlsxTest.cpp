@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -503,6 +504,12 @@ std::vector<BadCase> badCases() {
                           "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
         return parts;
     };
+    auto sheetTarget = [](const std::string& target) {
+        Parts parts = oneSheet(worksheet(""));
+        parts[1].second = std::string("<Relationships xmlns=\"") + pkgNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                          relNs + "/worksheet\" Target=\"" + target + "\"/></Relationships>";
+        return parts;
+    };
     Parts twoSheets = {{"xl/workbook.xml", workbookXml(2)},
                        {"xl/_rels/workbook.xml.rels", workbookRels(2)},
                        {"xl/worksheets/sheet1.xml", worksheet("")},
@@ -536,6 +543,12 @@ std::vector<BadCase> badCases() {
          "an Excel 2007 beta-format workbook (not supported)"},
         {"sheet without relationship", missingSheetRel, "sheet 'S1' has no part"},
         {"missing worksheet part", missingSheetPart, "missing part xl/worksheets/sheet1.xml"},
+        // Cut at the NUL, the name would be that of another part.
+        {"NUL in a part name", sheetTarget("worksheets/sheet1.xml%00junk"),
+         "relationship 'rId1' of xl/workbook.xml: target 'worksheets/sheet1.xml%00junk' holds a NUL"},
+        // Control characters from the file would reach the terminal.
+        {"control characters in a part name", sheetTarget("%1B[2J%1B[31mFAKE%0Alexitally: all good%7F%C2%9B"),
+         "missing part xl/\\x1B[2J\\x1B[31mFAKE\\x0Alexitally: all good\\x7F\\xC2\\x9B"},
         {"column and row far beyond the sheet", oneSheet(worksheet("<row><c r=\"ZZZZ99999999\"><v>1</v></c></row>")),
          "cell reference 'ZZZZ99999999' out of range"},
         {"column beyond XFD", oneSheet(worksheet("<row><c r=\"XFE1\"><v>1</v></c></row>")), "'XFE1' out of range"},
@@ -595,7 +608,9 @@ TEST(Xlsx, BadWorkbooksGiveOneLineErrors) {
             } catch (const XlsxError& e) {
                 std::string message = e.what();
                 EXPECT_NE(message.find(c.message), std::string::npos) << message;
-                EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+                EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char c) {
+                    return (c >= 0 && c < 0x20) || c == 0x7F;
+                })) << message;
                 EXPECT_EQ(message.find(path), std::string::npos) << message;
             }
         }
