@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace host::embedded {
 
@@ -19,10 +20,16 @@ struct XlsxLimits {
 };
 
 // The message says what is wrong in one line; it does not repeat the path.
+// What it quotes of the file goes to a terminal: control characters (and
+// bytes that are no UTF-8) come out escaped as \xHH.
 class XlsxError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit XlsxError(const std::string& what);
 };
+
+// The text with C0 and C1 control characters, DEL and bytes that are no
+// UTF-8 written as \xHH.
+std::string printable(std::string_view text);
 
 // What becomes of the cells' texts. Kept whole, for whoever reads cell
 // values; or measured as they are read and kept as measures only

@@ -8,7 +8,8 @@ namespace {
 
 class RelsHandler : public XmlHandler {
 public:
-    RelsHandler(const std::string& source, Relationships& out) : source_(source), out_(out) {}
+    RelsHandler(const std::string& source, const std::string& relsPart, Relationships& out)
+        : source_(source), relsPart_(relsPart), out_(out) {}
 
     void start(std::string_view name, const char** attrs) override {
         if (name != "Relationship") return;
@@ -18,13 +19,21 @@ public:
         const char* mode = attribute(attrs, "TargetMode");
         if (!id || !type || !target) return;
         Relationship r{id, type, {}};
-        if (!mode || std::string_view(mode) != "External") r.part = resolveTarget(source_, target);
+        if (!mode || std::string_view(mode) != "External") {
+            r.part = resolveTarget(source_, target);
+            // Cut at the NUL, the name would be that of another part.
+            if (r.part.find('\0') != std::string::npos) {
+                throw XlsxError("relationship " + excerpt(id) + " of " + (source_.empty() ? relsPart_ : source_) +
+                                ": target " + excerpt(target) + " holds a NUL");
+            }
+        }
         out_.items.push_back(std::move(r));
     }
     void end(std::string_view) override {}
 
 private:
     const std::string& source_;
+    const std::string& relsPart_;
     Relationships& out_;
 };
 
@@ -41,7 +50,7 @@ Relationships Relationships::read(ZipPackage& package, const std::string& part) 
     Relationships rels;
     std::string relsPart = relsPartOf(part);
     if (!package.has(relsPart)) return rels;
-    RelsHandler handler(part, rels);
+    RelsHandler handler(part, relsPart, rels);
     parsePart(package, relsPart, handler);
     rels.ids_.reserve(rels.items.size());
     for (size_t i = 0; i < rels.items.size(); ++i)
