@@ -956,6 +956,49 @@ TEST(Xlsx, MeasuredTextsAreWhatTheKeptTextsMeasure) {
     expectMeasuredAsKept(path);
 }
 
+// A cell holds at most 32,767 characters; Excel cuts a longer text from a
+// file there, and so do we, kept or measured: a whole sheet's formulas would
+// fail on it otherwise. However long the text, no more of it is held.
+TEST(Xlsx, CellTextsAreCutAtExcelsLimit) {
+    TempDir dir;
+    const size_t limit = 32767;
+    auto times = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::tuple<const char*, std::string, std::string, std::u16string> cases[] = {
+        {"inline, at the limit", "<is><t>" + std::string(limit, 'a') + "</t></is>", "", std::u16string(limit, u'a')},
+        {"inline, beyond", "<is><t>" + times("ab ", 20000) + "</t></is>", "",
+         host::utf16(times("ab ", 20000)).substr(0, limit)},
+        {"inline runs",
+         "<is><r><t>" + std::string(20000, 'a') + "</t></r><r><t>" + std::string(20000, 'b') + "</t></r></is>", "",
+         std::u16string(20000, u'a') + std::u16string(limit - 20000, u'b')},
+        {"escapes", "<is><t>" + times("_x0041_", limit + 10) + "</t></is>", "", std::u16string(limit, u'A')},
+        {"characters of four bytes", "<is><t>" + times("\xF0\x9F\x98\x80", 20000) + "</t></is>", "",
+         host::utf16(times("\xF0\x9F\x98\x80", 20000)).substr(0, limit)},
+        {"shared", "<v>0</v>",
+         "<si><r><t>" + std::string(30000, 'a') + "</t></r><r><t>" + std::string(30000, 'b') + "</t></r></si>",
+         std::u16string(30000, u'a') + std::u16string(limit - 30000, u'b')},
+    };
+    for (const auto& [what, value, strings, want] : cases) {
+        SCOPED_TRACE(what);
+        std::string type = strings.empty() ? "inlineStr" : "s";
+        writeZip(dir.file("long.xlsx"),
+                 oneSheet(worksheet("<row><c r=\"A1\" t=\"" + type + "\">" + value +
+                                    "</c><c r=\"B1\" t=\"inlineStr\"><is><t>next</t></is></c></row>"),
+                          strings));
+        auto kept = readXlsx(dir.file("long.xlsx"));
+        ASSERT_EQ(kept->sheets[0]->cells.size(), 2u);
+        EXPECT_EQ(kept->value(kept->sheets[0]->cells[0]), Variant(want));
+        EXPECT_EQ(kept->value(kept->sheets[0]->cells[1]), Variant(u"next"));
+        auto measured = readXlsx(dir.file("long.xlsx"), {}, CellTexts::Measure);
+        ASSERT_EQ(measured->sheets[0]->cells.size(), 2u);
+        EXPECT_EQ(measured->measures.get(measured->sheets[0]->cells[0].measured), formula::measure(want));
+    }
+}
+
 TEST(Xlsx, CellTextsDecodeUtf8AndEscapes) {
     using host::embedded::xlsx::appendUtf16;
     const std::tuple<const char*, bool, std::u16string> cases[] = {
