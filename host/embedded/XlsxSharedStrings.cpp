@@ -33,7 +33,7 @@ public:
 
     void end(std::string_view name) override {
         if (wantText && name == "t") {
-            appendUtf16(text_, utf8_, true);
+            appendCellText(text_, utf8_);
             utf8_.clear();
             wantText = false;
         } else if (depth_ == 2 && name == "si") {
@@ -49,7 +49,7 @@ public:
         --depth_;
     }
 
-    void text(std::string_view s) override { utf8_.append(s); }
+    void text(std::string_view s) override { appendCellUtf8(utf8_, s); }
 
     void flush() {
         size_t n = batch_.size();

@@ -128,7 +128,7 @@ public:
             case 6:
             case 7:
                 if (wantText && name == "t") {
-                    appendUtf16(inline_, value_, true);
+                    appendCellText(inline_, value_);
                     value_.clear();
                     wantText = false;
                 } else if (depth_ == 6) {
@@ -146,7 +146,7 @@ public:
         --depth_;
     }
 
-    void text(std::string_view s) override { value_.append(s); }
+    void text(std::string_view s) override { appendCellUtf8(value_, s); }
 
     void flushTexts() {
         uint32_t first = batch_.flush();
@@ -277,13 +277,13 @@ private:
         case ValueType::Inline:
             if (!hasInline_) {
                 if (!hasValue_) return;
-                appendUtf16(inline_, value_, true);
+                appendCellText(inline_, value_);
             }
             ownText(cell);
             break;
         case ValueType::FormulaText:
             if (!hasValue_) return;
-            appendUtf16(inline_, value_, true);
+            appendCellText(inline_, value_);
             ownText(cell);
             break;
         case ValueType::Date: {
@@ -296,6 +296,7 @@ private:
             }
             // Excel keeps a date it cannot hold as a serial as text.
             appendUtf16(inline_, value_, false);
+            if (inline_.size() > maxCellText) inline_.resize(maxCellText);
             ownText(cell);
             break;
         }

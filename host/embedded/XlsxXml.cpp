@@ -193,6 +193,17 @@ void appendUtf16(std::u16string& out, std::string_view in, bool unescape) {
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
+void appendCellUtf8(std::string& buffer, std::string_view utf8) {
+    // Seven bytes a unit, and one escape more that the cut may split.
+    constexpr size_t maxBytes = 7 * (maxCellText + 1);
+    if (buffer.size() < maxBytes) buffer.append(utf8.substr(0, maxBytes - buffer.size()));
+}
+
+void appendCellText(std::u16string& out, std::string_view utf8) {
+    appendUtf16(out, utf8, true);
+    if (out.size() > maxCellText) out.resize(maxCellText);
+}
+
 std::string excerpt(std::string_view text) {
     constexpr size_t maxShown = 40;
     size_t shown = text.size();

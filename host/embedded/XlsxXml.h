@@ -33,6 +33,16 @@ const char* attribute(const char** attrs, std::string_view local);
 // _xHHHH_ becomes the code unit it names, as in cell texts.
 void appendUtf16(std::u16string& out, std::string_view utf8, bool unescape);
 
+// A cell holds at most this many UTF-16 units; Excel cuts a longer text
+// from a file there.
+constexpr size_t maxCellText = 32767;
+// Appends the UTF-8 of a cell text to a buffer while it is read, keeping no
+// more than maxCellText units' worth however it is written (an escape
+// _xHHHH_ gives one unit for seven bytes).
+void appendCellUtf8(std::string& buffer, std::string_view utf8);
+// appendUtf16 with unescape, then cut at maxCellText.
+void appendCellText(std::u16string& out, std::string_view utf8);
+
 // A piece of file content for an error message: quoted, short, one line.
 std::string excerpt(std::string_view text);
 

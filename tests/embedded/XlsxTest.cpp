@@ -933,8 +933,8 @@ TEST(Xlsx, MeasuredTextsAreWhatTheKeptTextsMeasure) {
     for (const auto& bookCase : bookCases())
         expectMeasuredAsKept(fixture(bookCase.file));
 
-    // Shared, inline and formula texts too long for their measures to fit
-    // their cells, on several threads.
+    // Shared, inline and formula texts beyond the cell limit, on several
+    // threads.
     TempDir dir;
     std::string longText = "_x0020_c\xC3\xA9  ";
     while (longText.size() <= MeasurePool::packedLimit + 16)
