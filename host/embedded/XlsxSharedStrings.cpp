@@ -67,10 +67,7 @@ private:
         if (unique) std::from_chars(unique, unique + std::strlen(unique), n);
         // The count is only a hint: never more than the part could hold.
         n = std::min<uint64_t>({n, partSize_ / 16, 1u << 24});
-        if (strings.measured) {
-            strings.measures.reserve(static_cast<size_t>(n));
-            return;
-        }
+        if (strings.measured) return;
         // Each <si><t></t></si> takes 16 bytes of markup and every UTF-16
         // unit at least one byte, so this is a bound that plain tables meet
         // closely; without a count, guess.
@@ -89,6 +86,26 @@ private:
 };
 
 } // namespace
+
+void SharedMeasures::push_back(uint64_t handle) {
+    // A packed handle holds 21 bits a figure; one from the table has its top
+    // bit set, so its third figure is never small.
+    uint64_t length = handle & MeasurePool::packedLimit, trimmed = handle >> 21 & MeasurePool::packedLimit,
+             noSpaces = handle >> 42;
+    if (length < 1024 && trimmed < 1024 && noSpaces < 1024) {
+        codes_.push_back(static_cast<uint32_t>(length | trimmed << 10 | noSpaces << 20));
+        return;
+    }
+    if (longer_.size() >= (1u << 31)) throw XlsxError("too many shared strings");
+    codes_.push_back(static_cast<uint32_t>(longer_.size()) | 1u << 31);
+    longer_.push_back(handle);
+}
+
+uint64_t SharedMeasures::operator[](size_t i) const {
+    uint32_t code = codes_[i];
+    if (code >> 31) return longer_[code & ~(1u << 31)];
+    return MeasurePool::pack({code & 1023, code >> 10 & 1023, code >> 20 & 1023});
+}
 
 SharedStrings readSharedStrings(ZipPackage& package, const std::string& part, SharedPool& pool) {
     SharedStringsHandler handler(pool, package.declaredSize(part));

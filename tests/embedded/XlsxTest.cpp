@@ -943,12 +943,21 @@ TEST(Xlsx, MeasuredTextsAreWhatTheKeptTextsMeasure) {
                    {"xl/_rels/workbook.xml.rels", workbookRels(2)},
                    {"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNs + "\"><si><t>short</t></si><si><t>" +
                                                 longText + "</t></si><si><r><t>rich </t></r><r><t>" + longText +
-                                                "</t></r></si></sst>"}};
+                                                "</t></r></si>"}};
+    // Shared strings about the length where their measures no longer fit in
+    // four bytes.
+    for (size_t n : {1023, 1024}) {
+        parts[2].second += "<si><t xml:space=\"preserve\"> " + std::string(n - 2, 'a') + " </t></si>";
+        parts[2].second += "<si><t>" + std::string(n, 'b') + "</t></si>";
+    }
+    parts[2].second += "</sst>";
     for (int s = 1; s <= 2; ++s) {
-        std::string rows = "<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>2</v></c>"
-                           "<c t=\"inlineStr\"><is><t>" +
-                           longText + std::to_string(s) + "</t></is></c><c t=\"str\"><f>A1</f><v>" + longText +
-                           "</v></c><c t=\"inlineStr\"><is><t xml:space=\"preserve\"> x </t></is></c></row>";
+        std::string rows =
+            "<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>2</v></c>"
+            "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c><c t=\"s\"><v>5</v></c><c t=\"s\"><v>6</v></c>"
+            "<c t=\"inlineStr\"><is><t>" +
+            longText + std::to_string(s) + "</t></is></c><c t=\"str\"><f>A1</f><v>" + longText +
+            "</v></c><c t=\"inlineStr\"><is><t xml:space=\"preserve\"> x </t></is></c></row>";
         parts.push_back({"xl/worksheets/sheet" + std::to_string(s) + ".xml", worksheet(rows)});
     }
     std::string path = dir.file("long.xlsx");
