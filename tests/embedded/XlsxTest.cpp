@@ -515,8 +515,19 @@ std::vector<BadCase> badCases() {
                        {"xl/worksheets/sheet1.xml", worksheet("")},
                        {"xl/worksheets/sheet2.xml", worksheet("")}};
 
+    // Read again for each, one part would cost as many sheets as name it.
+    Parts sharedPart = twoSheets;
+    sharedPart[1].second = workbookRels(1) + "";
+    sharedPart[1].second.insert(sharedPart[1].second.find("<Relationship "),
+                                "<Relationship Id=\"rId2\" Type=\"" + std::string(relNs) +
+                                    "/worksheet\" Target=\"Worksheets/SHEET1.xml\"/>");
+    Parts sharedId = twoSheets;
+    sharedId[0].second.replace(sharedId[0].second.find("rId2"), 4, "rId1");
+
     return {
         {"no workbook part", {{"hello.txt", "hello"}}, "missing part xl/workbook.xml"},
+        {"two sheets of one part", sharedPart, "sheets 'S1' and 'S2' share the part xl/worksheets/sheet1.xml"},
+        {"two sheets of one relationship", sharedId, "sheets 'S1' and 'S2' share the part xl/worksheets/sheet1.xml"},
         {"truncated workbook XML",
          {{"xl/workbook.xml", "<workbook><sheets>"}},
          "malformed XML in xl/workbook.xml at line 1"},
