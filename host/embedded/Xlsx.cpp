@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 
 namespace host::embedded {
 
@@ -249,6 +250,12 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
         WorksheetResult result;
     };
     std::vector<SheetJob> jobs;
+    // Read again for each, one part would cost as many sheets as name it.
+    struct PartOwner {
+        const SheetEntry* sheet;
+        std::string part;
+    };
+    std::unordered_map<int64_t, PartOwner> sheetOfPart;
     for (const SheetEntry& entry : workbook.sheets) {
         auto sheet = std::make_shared<SheetModel>();
         sheet->name = utf16(entry.name);
@@ -267,7 +274,13 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
         if (relationshipKind(rel->type) == "chartsheet") {
             sheet->kind = SheetKind::Chart;
         } else {
-            if (!package.has(rel->part)) throw XlsxError("missing part " + rel->part);
+            int64_t index = package.locate(rel->part);
+            if (index < 0) throw XlsxError("missing part " + rel->part);
+            auto [first, added] = sheetOfPart.emplace(index, PartOwner{&entry, rel->part});
+            if (!added) {
+                throw XlsxError("sheets " + excerpt(first->second.sheet->name) + " and " + excerpt(entry.name) +
+                                " share the part " + first->second.part);
+            }
             jobs.push_back(SheetJob{sheet.get(), rel->part, {}});
         }
         book->sheets.push_back(std::move(sheet));

@@ -59,6 +59,8 @@ public:
     ZipPackage& operator=(const ZipPackage&) = delete;
 
     bool has(const std::string& part) const;
+    // The zip entry of the part, the same for every name of it; -1 when missing.
+    int64_t locate(const std::string& part) const;
     // The inflated size the zip directory declares; 0 for a missing part.
     uint64_t declaredSize(const std::string& part) const;
     const XlsxLimits& limits() const { return limits_; }
@@ -66,7 +68,6 @@ public:
 private:
     friend class PartStream;
     void indexEntries(uint64_t count);
-    int64_t locate(const std::string& part) const;
 
     zip* zip_ = nullptr;
     std::unordered_map<std::string, uint64_t> entries_; // entry index by part name, compared as Excel does
