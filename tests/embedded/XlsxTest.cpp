@@ -1037,6 +1037,52 @@ TEST(Xlsx, CellTextsDecodeUtf8AndEscapes) {
     }
 }
 
+// Sheets that share a drawing, and graphic frames that share a SmartArt
+// data part, each get the shapes; every use counts against the limit.
+TEST(Xlsx, SharedDrawingAndDiagramPartsGiveEveryUseItsShapes) {
+    TempDir dir;
+    auto rels = [](const std::string& type, const std::string& target) {
+        return std::string("<Relationships xmlns=\"") + pkgNs + "\"><Relationship Id=\"rId1\" Type=\"" + relNs + "/" +
+               type + "\" Target=\"" + target + "\"/></Relationships>";
+    };
+    std::string frames;
+    for (int i = 1; i <= 3; ++i) {
+        frames += "<xdr:absoluteAnchor><xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + std::to_string(i) +
+                  "\" name=\"D" + std::to_string(i) +
+                  "\"/></xdr:nvGraphicFramePr><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/"
+                  "drawingml/2006/diagram\"><dgm:relIds r:dm=\"rId1\"/></a:graphicData></a:graphic>"
+                  "</xdr:graphicFrame></xdr:absoluteAnchor>";
+    }
+    std::string node = "<dgm:pt><dgm:t><a:p><a:r><a:t>";
+    Parts parts = {
+        {"xl/workbook.xml", workbookXml(2)},
+        {"xl/_rels/workbook.xml.rels", workbookRels(2)},
+        {"xl/worksheets/sheet1.xml", worksheet("", "<drawing r:id=\"rId1\"/>")},
+        {"xl/worksheets/sheet2.xml", worksheet("", "<drawing r:id=\"rId1\"/>")},
+        {"xl/worksheets/_rels/sheet1.xml.rels", rels("drawing", "../drawings/drawing1.xml")},
+        {"xl/worksheets/_rels/sheet2.xml.rels", rels("drawing", "/XL/Drawings/Drawing1.xml")},
+        {"xl/drawings/drawing1.xml", std::string("<xdr:wsDr xmlns:xdr=\"x\" xmlns:a=\"a\" xmlns:dgm=\"d\" xmlns:r=\"") +
+                                         relNs + "\">" + frames + "</xdr:wsDr>"},
+        {"xl/drawings/_rels/drawing1.xml.rels", rels("diagramData", "../diagrams/data1.xml")},
+        {"xl/diagrams/data1.xml", "<dgm:dataModel xmlns:dgm=\"d\" xmlns:a=\"a\"><dgm:ptLst>" + node +
+                                      "one</a:t></a:r></a:p></dgm:t></dgm:pt>" + node +
+                                      "two</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst></dgm:dataModel>"},
+    };
+    std::string path = dir.file("shared.xlsx");
+    writeZip(path, parts);
+    auto book = readXlsx(path);
+    const std::string diagram = " [1 '' \"one\"; 1 '' \"two\"]";
+    for (const auto& sheet : book->sheets) {
+        EXPECT_EQ(describe(sheet->shapes), "24 'D1'" + diagram + "; 24 'D2'" + diagram + "; 24 'D3'" + diagram);
+    }
+    // Two sheets of three frames of a diagram of two nodes.
+    XlsxLimits limits;
+    limits.maxShapes = 18;
+    EXPECT_EQ(readXlsx(path, limits)->sheets.size(), 2u);
+    limits.maxShapes = 17;
+    expectError(path, "too many shapes (more than 17)", limits);
+}
+
 // Looked up by id among many others, in any order; of two with one id, the
 // first counts.
 TEST(Xlsx, RelationshipsAreFoundByIdAmongMany) {
