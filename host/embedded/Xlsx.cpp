@@ -292,6 +292,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
     SharedPool pool(*book, texts == CellTexts::Keep);
     std::atomic<uint64_t> cellCount{0};
     std::atomic<uint32_t> shapeCount{0};
+    DrawingCache drawings;
     std::vector<uint64_t> sizes{hasStrings ? package.declaredSize(stringsPart) : 0};
     for (const auto& job : jobs)
         sizes.push_back(package.declaredSize(job.part));
@@ -306,7 +307,8 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
         Relationships sheetRels = Relationships::read(own, job.part);
         const Relationship* d = sheetRels.byId(job.result.drawingId);
         // A drawing that is not there is only a lost picture, not a lost workbook.
-        if (d && !d->part.empty() && own.has(d->part)) job.sheet->shapes = readDrawing(own, d->part, shapeCount);
+        if (d && !d->part.empty() && own.has(d->part))
+            job.sheet->shapes = readDrawing(own, d->part, shapeCount, drawings);
     };
     runTasks(sizes, run, package, path, limits, budget);
     for (auto& job : jobs)

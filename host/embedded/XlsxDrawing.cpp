@@ -55,6 +55,13 @@ void countShape(std::atomic<uint32_t>& shapeCount, const XlsxLimits& limits) {
     }
 }
 
+void countShapes(const std::vector<ShapeModel>& shapes, std::atomic<uint32_t>& shapeCount, const XlsxLimits& limits) {
+    for (const auto& s : shapes) {
+        countShape(shapeCount, limits);
+        countShapes(s.items, shapeCount, limits);
+    }
+}
+
 // <dgm:dataModel><dgm:ptLst><dgm:pt type><dgm:t><a:p><a:r><a:t>
 class DiagramHandler : public XmlHandler {
 public:
@@ -116,8 +123,8 @@ private:
 // with mc:AlternateContent around shapes or anchors.
 class DrawingHandler : public XmlHandler {
 public:
-    DrawingHandler(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount)
-        : package_(package), part_(part), shapeCount_(shapeCount) {
+    DrawingHandler(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount, DrawingCache& cache)
+        : package_(package), part_(part), shapeCount_(shapeCount), cache_(cache) {
         frames_.push_back(Frame(Frame::Root, 0));
     }
 
@@ -287,14 +294,17 @@ private:
         if (!rels_) rels_ = Relationships::read(package_, part_);
         const Relationship* rel = rels_->byId(id);
         if (!rel || rel->part.empty() || !package_.has(rel->part)) return {};
-        DiagramHandler handler(shapeCount_, package_.limits());
-        parsePart(package_, rel->part, handler);
-        return std::move(handler.items);
+        return cache_.get(package_, rel->part, DrawingCache::Kind::Diagram, shapeCount_, [&] {
+            DiagramHandler handler(shapeCount_, package_.limits());
+            parsePart(package_, rel->part, handler);
+            return std::move(handler.items);
+        });
     }
 
     ZipPackage& package_;
     const std::string& part_;
     std::atomic<uint32_t>& shapeCount_;
+    DrawingCache& cache_;
     std::vector<std::string> names_;
     std::vector<Frame> frames_; // frames_[0] is the root
     size_t shape_ = 0;          // index of the innermost shape frame, 0 for none
@@ -304,10 +314,34 @@ private:
 
 } // namespace
 
-std::vector<ShapeModel> readDrawing(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount) {
-    DrawingHandler handler(package, part, shapeCount);
-    parsePart(package, part, handler);
-    return handler.shapes();
+std::vector<ShapeModel> DrawingCache::get(ZipPackage& package, const std::string& part, Kind kind,
+                                          std::atomic<uint32_t>& shapeCount,
+                                          const std::function<std::vector<ShapeModel>()>& parse) {
+    int64_t key = package.locate(part) * 2 + (kind == Kind::Diagram);
+    Shapes known;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto at = parts_.find(key); at != parts_.end()) known = at->second;
+    }
+    if (known) {
+        countShapes(*known, shapeCount, package.limits());
+        return *known;
+    }
+    auto shapes = std::make_shared<const std::vector<ShapeModel>>(parse());
+    {
+        std::lock_guard lock(mutex_);
+        parts_.try_emplace(key, shapes);
+    }
+    return *shapes;
+}
+
+std::vector<ShapeModel> readDrawing(ZipPackage& package, const std::string& part, std::atomic<uint32_t>& shapeCount,
+                                    DrawingCache& cache) {
+    return cache.get(package, part, DrawingCache::Kind::Drawing, shapeCount, [&] {
+        DrawingHandler handler(package, part, shapeCount, cache);
+        parsePart(package, part, handler);
+        return handler.shapes();
+    });
 }
 
 } // namespace host::embedded::xlsx
