@@ -17,6 +17,9 @@ struct XlsxLimits {
     uint64_t maxCells = 200'000'000;     // cells with a value, whole workbook
     uint32_t maxSheets = 10'000;
     uint32_t maxShapes = 1'000'000; // per workbook
+    // A saved selection of more areas comes together where its areas touch;
+    // beyond this many after that it is refused.
+    uint32_t maxSelectionAreas = 65'536;
 };
 
 // The message says what is wrong in one line; it does not repeat the path.

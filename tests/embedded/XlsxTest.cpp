@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -1081,6 +1082,50 @@ TEST(Xlsx, SharedDrawingAndDiagramPartsGiveEveryUseItsShapes) {
     EXPECT_EQ(readXlsx(path, limits)->sheets.size(), 2u);
     limits.maxShapes = 17;
     expectError(path, "too many shapes (more than 17)", limits);
+}
+
+// A saved selection of more areas than the limit comes together: the same
+// area picked again, and areas that continue one another; what still holds
+// too many areas is refused rather than measured one by one.
+TEST(Xlsx, SelectionsOfManyAreasComeTogether) {
+    TempDir dir;
+    XlsxLimits limits;
+    limits.maxSelectionAreas = 100;
+    auto areas = [](int n, const std::function<std::string(int)>& area) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += (i ? " " : "") + area(i);
+        return out;
+    };
+    auto cell = [](const char* column, int row) { return column + std::to_string(row); };
+    const std::tuple<const char*, std::string, const char16_t*> cases[] = {
+        {"within the limit, as saved", areas(100, [&](int i) { return cell("A", 2 * i + 1); }), nullptr},
+        {"the same area again", areas(1000, [](int) { return std::string("A1:B2"); }) + " D4", u"$A$1:$B$2,$D$4"},
+        {"areas down a column", areas(1000, [&](int i) { return cell("C", i + 1); }), u"$C$1:$C$1000"},
+        {"areas along a row", areas(500, [&](int i) { return host::utf8(host::embedded::columnName(i + 1)) + "7"; }),
+         u"$A$7:$SF$7"},
+        {"rows, then columns", areas(200, [&](int i) { return cell(i % 2 ? "B" : "A", i / 2 + 1); }), u"$A$1:$B$100"},
+        {"overlapping runs", areas(300, [&](int i) { return cell("A", i + 1) + ":" + cell("A", i + 3); }),
+         u"$A$1:$A$302"},
+    };
+    for (const auto& [what, sqref, want] : cases) {
+        SCOPED_TRACE(what);
+        writeZip(dir.file("selection.xlsx"),
+                 oneSheet(worksheet("<row><c r=\"A1\"><v>1</v></c></row>")
+                              .insert(worksheet("").find("<sheetData>"), "<sheetViews><sheetView><selection sqref=\"" +
+                                                                             sqref + "\"/></sheetView></sheetViews>")));
+        auto book = readXlsx(dir.file("selection.xlsx"), limits);
+        auto saved = parseAreas(host::utf16(sqref));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(absoluteAddress(book->sheets[0]->selection), want ? want : absoluteAddress(*saved));
+    }
+
+    std::string scattered = areas(101, [&](int i) { return cell("A", 2 * i + 1); });
+    writeZip(dir.file("selection.xlsx"),
+             oneSheet(worksheet("").insert(worksheet("").find("<sheetData>"),
+                                           "<sheetViews><sheetView><selection sqref=\"" + scattered +
+                                               "\"/></sheetView></sheetViews>")));
+    expectError(dir.file("selection.xlsx"), "sheet 'S1': a saved selection of more than 100 separate areas", limits);
 }
 
 // Looked up by id among many others, in any order; of two with one id, the
