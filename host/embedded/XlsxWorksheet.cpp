@@ -5,9 +5,11 @@
 #include "host/embedded/XlsxDate.h"
 #include "host/embedded/XlsxXml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace host::embedded::xlsx {
@@ -42,14 +44,46 @@ std::string_view trimmed(std::string_view s) {
 
 std::string cellName(uint32_t row, uint32_t col) { return utf8(columnName(col)) + std::to_string(row); }
 
+// Joins the areas that are the same, overlap or continue one another within
+// one band of columns, then within one band of rows, a few times over.
+std::vector<Area> joinAreas(std::vector<Area> areas) {
+    auto join = [&](auto key, auto continues, auto extend) {
+        std::sort(areas.begin(), areas.end(), [&](const Area& a, const Area& b) { return key(a) < key(b); });
+        size_t kept = 0;
+        for (size_t i = 1; i < areas.size(); ++i) {
+            if (continues(areas[kept], areas[i])) {
+                extend(areas[kept], areas[i]);
+            } else {
+                areas[++kept] = areas[i];
+            }
+        }
+        areas.resize(std::min(areas.size(), kept + 1));
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        size_t before = areas.size();
+        join([](const Area& a) { return std::tie(a.col1, a.col2, a.row1, a.row2); },
+             [](const Area& a, const Area& b) {
+                 return a.col1 == b.col1 && a.col2 == b.col2 && uint64_t(b.row1) <= uint64_t(a.row2) + 1;
+             },
+             [](Area& a, const Area& b) { a.row2 = std::max(a.row2, b.row2); });
+        join([](const Area& a) { return std::tie(a.row1, a.row2, a.col1, a.col2); },
+             [](const Area& a, const Area& b) {
+                 return a.row1 == b.row1 && a.row2 == b.row2 && uint64_t(b.col1) <= uint64_t(a.col2) + 1;
+             },
+             [](Area& a, const Area& b) { a.col2 = std::max(a.col2, b.col2); });
+        if (areas.size() == before) break;
+    }
+    return areas;
+}
+
 // <worksheet><sheetViews><sheetView><pane/><selection/></sheetView></sheetViews>
 //   <sheetData><row r><c r t s><f/><v/><is/></c></row></sheetData><drawing r:id/></worksheet>
 class WorksheetHandler : public XmlHandler {
 public:
-    WorksheetHandler(SheetModel& sheet, SharedPool& pool, std::atomic<uint64_t>& cellCount, uint64_t maxCells,
+    WorksheetHandler(SheetModel& sheet, SharedPool& pool, std::atomic<uint64_t>& cellCount, const XlsxLimits& limits,
                      bool date1904)
-        : sheet_(sheet), pool_(pool), batch_(pool), cellCount_(cellCount), maxCells_(maxCells),
-          sheetName_(utf8(sheet.name)), date1904_(date1904) {}
+        : sheet_(sheet), pool_(pool), batch_(pool), cellCount_(cellCount), maxCells_(limits.maxCells),
+          maxSelectionAreas_(limits.maxSelectionAreas), sheetName_(utf8(sheet.name)), date1904_(date1904) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -351,7 +385,17 @@ private:
         if (!chosen && !selections_.empty()) chosen = &selections_.back();
         if (!chosen) return;
         // A selection we cannot read is no reason to refuse the workbook.
-        if (auto areas = parseAreas(utf16(chosen->sqref))) sheet_.selection = std::move(*areas);
+        auto areas = parseAreas(utf16(chosen->sqref));
+        if (!areas) return;
+        // Each area is measured on its own: millions of them would take
+        // minutes, so many come together first, as few as they can.
+        if (areas->size() > maxSelectionAreas_) {
+            *areas = joinAreas(std::move(*areas));
+            if (areas->size() > maxSelectionAreas_) {
+                fail("a saved selection of more than " + std::to_string(maxSelectionAreas_) + " separate areas");
+            }
+        }
+        sheet_.selection = std::move(*areas);
     }
 
     struct Selection {
@@ -364,6 +408,7 @@ private:
     std::vector<size_t> pending_; // cells waiting for the ids of the batch's texts
     std::atomic<uint64_t>& cellCount_;
     uint64_t maxCells_;
+    size_t maxSelectionAreas_;
     std::string sheetName_;
     bool date1904_;
 
@@ -390,7 +435,7 @@ WorksheetResult readWorksheet(ZipPackage& package, const std::string& part, Shee
     // About one cell for every 32 bytes of XML; the exact count is unknown.
     uint64_t guess = package.declaredSize(part) / 32;
     sheet.cells.reserve(static_cast<size_t>(std::min<uint64_t>({guess, package.limits().maxCells, 1u << 26})));
-    WorksheetHandler handler(sheet, pool, cellCount, package.limits().maxCells, date1904);
+    WorksheetHandler handler(sheet, pool, cellCount, package.limits(), date1904);
     parsePart(package, part, handler);
     handler.flushTexts();
     return std::move(handler.result);
