@@ -884,6 +884,11 @@ TEST(Xlsx, LongTokensAreReadOrRefused) {
 
     writeZip(path, oneSheet(worksheet("<row a=\"" + letters(17u << 20) + "\"/>" + cell)), Compression::Store);
     expectError(path, "xl/worksheets/sheet1.xml: a single tag or comment is longer than 16 MiB");
+
+    // A text is no token, but no cell holds one this long either.
+    writeZip(path, oneSheet(worksheet("<row><c t=\"inlineStr\"><is><t>" + letters(17u << 20) + "</t></is></c></row>")),
+             Compression::Store);
+    expectError(path, "part xl/worksheets/sheet1.xml holds a text longer than 16 MiB");
 }
 
 // Parts come in the encoding their XML declaration names, as Excel reads them.
