@@ -17,6 +17,9 @@ constexpr size_t chunkSize = 64 * 1024;
 // chunk. A token this long is no workbook's (a cell holds 32,767 characters,
 // a formula 8,192): it would only grow the buffers.
 constexpr uint64_t maxTokenBytes = 16ull << 20;
+// Cells cut their texts at 32,767 characters, but a text must still be read
+// to its end: one this long is no workbook's either, and would cost seconds.
+constexpr uint64_t maxTextBytes = 16ull << 20;
 
 struct Session {
     XML_Parser parser;
@@ -24,6 +27,7 @@ struct Session {
     const std::string& part;
     std::exception_ptr error;
     uint64_t events = 0;
+    uint64_t textBytes = 0; // of the character data since the last tag
 
     void fail(std::exception_ptr e) {
         if (!error) error = e;
@@ -34,6 +38,7 @@ struct Session {
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
     auto* s = static_cast<Session*>(data);
     ++s->events;
+    s->textBytes = 0;
     try {
         s->handler.start(localName(name), attrs);
     } catch (...) {
@@ -44,6 +49,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
 void XMLCALL onEnd(void* data, const XML_Char* name) {
     auto* s = static_cast<Session*>(data);
     ++s->events;
+    s->textBytes = 0;
     try {
         s->handler.end(localName(name));
     } catch (...) {
@@ -54,6 +60,11 @@ void XMLCALL onEnd(void* data, const XML_Char* name) {
 void XMLCALL onText(void* data, const XML_Char* text, int length) {
     auto* s = static_cast<Session*>(data);
     ++s->events;
+    if ((s->textBytes += static_cast<uint64_t>(length)) > maxTextBytes) {
+        s->fail(std::make_exception_ptr(
+            XlsxError("part " + s->part + " holds a text longer than " + byteCount(maxTextBytes))));
+        return;
+    }
     if (!s->handler.wantText) return;
     try {
         s->handler.text(std::string_view(text, static_cast<size_t>(length)));
