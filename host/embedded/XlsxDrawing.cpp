@@ -4,6 +4,7 @@
 #include "host/embedded/XlsxXml.h"
 
 #include <optional>
+#include <utility>
 
 namespace host::embedded::xlsx {
 
@@ -27,25 +28,24 @@ public:
     // element's characters belong to the text.
     bool start(std::string_view name, std::string_view parent) {
         if (name == "p") {
-            if (paragraphs_++ > 0) utf8_ += '\n';
+            if (paragraphs_++ > 0) text_ += u'\n';
         } else if (name == "br") {
-            utf8_ += '\v';
+            text_ += u'\v';
         } else if (name == "t" && (parent == "r" || parent == "fld")) {
             return true;
         }
         return false;
     }
-    void text(std::string_view s) { utf8_.append(s); }
+    // expat hands out whole characters, so each piece converts on its own
+    // and the text is held once.
+    void text(std::string_view s) { appendUtf16(text_, s, false); }
     std::u16string take() {
-        std::u16string out;
-        appendUtf16(out, utf8_, false);
-        utf8_.clear();
         paragraphs_ = 0;
-        return out;
+        return std::exchange(text_, {});
     }
 
 private:
-    std::string utf8_;
+    std::u16string text_;
     int paragraphs_ = 0;
 };
 
