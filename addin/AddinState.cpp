@@ -1,6 +1,8 @@
 #include "addin/AddinState.h"
 
 #include "addin/forms/frmAlert.h"
+#include "addin/forms/frmRE.h"
+#include "addin/forms/frmUG.h"
 #include "addin/forms/frmWC.h"
 #include "host/HostError.h"
 
@@ -20,13 +22,23 @@ std::shared_ptr<frmWC> AddinState::statisticsWindow() {
     return frmWC_;
 }
 
-std::shared_ptr<frmAlert> AddinState::alertWindow() {
-    if (!frmAlert_) {
-        frmAlert_ = std::make_shared<frmAlert>();
-        frmAlert_->onUnload = [this] { frmAlert_.reset(); };
+namespace {
+// A window's default instance: made on first reference, dropped when it is
+// unloaded.
+template <class F, class... Args> std::shared_ptr<F> defaultInstance(std::shared_ptr<F>& slot, Args&... args) {
+    if (!slot) {
+        slot = std::make_shared<F>(args...);
+        slot->onUnload = [&slot] { slot.reset(); };
     }
-    return frmAlert_;
+    return slot;
 }
+} // namespace
+
+std::shared_ptr<frmAlert> AddinState::alertWindow() { return defaultInstance(frmAlert_); }
+
+std::shared_ptr<frmUG> AddinState::aboutWindow() { return defaultInstance(frmUG_, *this); }
+
+std::shared_ptr<frmRE> AddinState::feedbackWindow() { return defaultInstance(frmRE_, *this); }
 
 std::u16string AddinState::addinFile(const std::u16string& name) const {
 #ifdef _WIN32

@@ -5,6 +5,7 @@
 #include "host/Excel.h"
 #include "platform/files/Files.h"
 #include "platform/http/Http.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace addin {
 
 class frmWC;
 class frmAlert;
+class frmUG;
+class frmRE;
 class cbLXT2;
 
 // The five figures of a count.
@@ -59,8 +62,14 @@ public:
     // Callers that show one keep the returned pointer for the duration.
     std::shared_ptr<frmWC> statisticsWindow();
     std::shared_ptr<frmAlert> alertWindow();
+    // The about window stays loaded, hidden, when it was loaded only to
+    // open a page; showing it and closing it unloads it.
+    std::shared_ptr<frmUG> aboutWindow();
+    std::shared_ptr<frmRE> feedbackWindow();
     bool hasStatisticsWindow() const { return frmWC_ != nullptr; }
     bool hasAlertWindow() const { return frmAlert_ != nullptr; }
+    bool hasAboutWindow() const { return frmUG_ != nullptr; }
+    bool hasFeedbackWindow() const { return frmRE_ != nullptr; }
 
     platform::ui::Ui& ui() { return *ui_; }
     // Lets Excel and the windows process pending messages (DoEvents).
@@ -70,9 +79,11 @@ public:
     // The full path of a file in the add-in folder.
     std::u16string addinFile(const std::u16string& name) const;
 
-    // The files beside the add-in, and the web. Tests put fakes here.
+    // The files beside the add-in, the web, and the shell that opens pages
+    // in the user's browser. Tests put fakes here.
     std::shared_ptr<platform::files::Files> files = std::make_shared<platform::files::StandardFiles>();
     std::shared_ptr<platform::http::Http> http = std::make_shared<platform::http::NoHttp>();
+    std::shared_ptr<platform::shell::Shell> shell = std::make_shared<platform::shell::NoShell>();
 
     // Reads a language-table field; throws like an out-of-range subscript
     // when the table is absent or too short.
@@ -83,6 +94,8 @@ private:
     std::u16string addinFolder_;
     std::shared_ptr<frmWC> frmWC_;
     std::shared_ptr<frmAlert> frmAlert_;
+    std::shared_ptr<frmUG> frmUG_;
+    std::shared_ptr<frmRE> frmRE_;
 };
 
 } // namespace addin

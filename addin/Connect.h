@@ -71,6 +71,12 @@ public:
 
     // Takes the add-in out of the running Excel; reports nothing.
     void btnExit_Click();
+    // The about window, modal.
+    void btnAbout_Click();
+    // The help page in the user's browser; no window shows.
+    void btnHelp_Click();
+    // The feedback window, modal.
+    void btnFeedback_Click();
 
     AddinState& state() { return state_; }
 
@@ -90,6 +96,12 @@ private:
 // Asks Excel to disconnect the add-in (its COM add-in entry's Connect set
 // to False), step by step, ignoring failures.
 void disconnectAddin(AddinState& state);
+
+// The service commands, shared by the Ribbon and the legacy menu. Unguarded:
+// a failure goes to the caller.
+void showAbout(AddinState& state);
+void openHelp(AddinState& state);
+void showFeedback(AddinState& state);
 
 // Selects the mode's option in the statistics window and shows it modally.
 void launchWordCount(AddinState& state, platform::ui::Control& modeOption);

@@ -28,4 +28,14 @@ std::u16string siteAddress() {
 
 std::u16string sitePage(const std::u16string& path) { return siteAddress() + path; }
 
+std::u16string contactAddress() {
+    std::u16string host = siteAddress();
+    if (auto scheme = host.find(u"://"); scheme != std::u16string::npos) host.erase(0, scheme + 3);
+    host = host.substr(0, host.find_first_of(u"/?#"));
+    if (auto at = host.rfind(u'@'); at != std::u16string::npos) host.erase(0, at + 1);
+    host = host.substr(0, host.find(u':'));
+    if (host.size() > 4 && (host.starts_with(u"www.") || host.starts_with(u"WWW."))) host.erase(0, 4);
+    return u"support@" + host;
+}
+
 } // namespace addin

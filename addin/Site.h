@@ -15,4 +15,8 @@ std::u16string siteAddress();
 // The address of a page of the site; the path starts with "/".
 std::u16string sitePage(const std::u16string& path);
 
+// The vendor's contact e-mail address: "support@" and the site's host name
+// without its "www.", so that a site set in the registry brings its own.
+std::u16string contactAddress();
+
 } // namespace addin

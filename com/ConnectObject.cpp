@@ -300,16 +300,33 @@ HRESULT ConnectObject::FileExists(BSTR, VARIANT_BOOL* result) {
     return notImplemented();
 }
 HRESULT ConnectObject::LoadDataIntoFile(short, BSTR) { return notImplemented(); }
-HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) { return notImplemented(); }
 HRESULT ConnectObject::btnExit_Click(IRibbonControl*) {
     return comEntry([&] {
         connect().btnExit_Click();
         return S_OK;
     });
 }
-HRESULT ConnectObject::btnHelp_Click(IRibbonControl*) { return notImplemented(); }
-HRESULT ConnectObject::btnFeedback_Click(IRibbonControl*) { return notImplemented(); }
 HRESULT ConnectObject::txtRemoverMB_Add() { return notImplemented(); }
 HRESULT ConnectObject::remMenuBar() { return notImplemented(); }
+
+// The service commands have no guard of their own: a failure reaches Office.
+HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) {
+    return comEntry([&] {
+        connect().btnAbout_Click();
+        return S_OK;
+    });
+}
+HRESULT ConnectObject::btnHelp_Click(IRibbonControl*) {
+    return comEntry([&] {
+        connect().btnHelp_Click();
+        return S_OK;
+    });
+}
+HRESULT ConnectObject::btnFeedback_Click(IRibbonControl*) {
+    return comEntry([&] {
+        connect().btnFeedback_Click();
+        return S_OK;
+    });
+}
 
 } // namespace lexitally::com

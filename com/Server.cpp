@@ -6,6 +6,7 @@
 #include "addin/AddinState.h"
 #include "host/com/ClickSink.h"
 #include "platform/win32/Win32Ui.h"
+#include "platform/win32/WindowsShell.h"
 
 #include <atomic>
 #include <memory>
@@ -98,6 +99,7 @@ addin::AddinState& addinState() {
         state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle), win::utf16(moduleFolder()));
         state->files = std::make_shared<WindowsFiles>();
         state->http = std::make_shared<ServerXmlHttp>();
+        state->shell = std::make_shared<platform::win32::WindowsShell>();
     }
     return *state;
 }

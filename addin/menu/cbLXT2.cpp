@@ -32,10 +32,13 @@ void cbLXT2::cbBtn_Click(const std::shared_ptr<host::CommandBarControl>& Ctrl, b
         step([&] { form = state_.statisticsWindow(); });
         step([&] { deref(form).lblStatus.caption = u"Analayzing...Please Wait"; });
         step([&] { state_.ui().showModal(deref(form)); });
+    } else if (tag == u"LXS15") {
+        step([&] { openHelp(state_); });
     } else if (tag == u"LXS17") {
         disconnectAddin(state_);
+    } else if (tag == u"LXS21") {
+        step([&] { showAbout(state_); });
     }
-    // "LXS15" (help) and "LXS21" (about) arrive with the about window.
     CancelDefault = true;
 }
 

@@ -9,7 +9,7 @@
 
 namespace platform::ui {
 
-enum class ControlKind { Frame, Label, Image, CommandButton, OptionButton, CheckBox, WebBrowser };
+enum class ControlKind { Frame, Label, Image, CommandButton, OptionButton, CheckBox, WebBrowser, Shape };
 
 struct Control {
     std::u16string name;
@@ -22,7 +22,7 @@ struct Control {
     bool takeFocusOnClick = true;
     std::u16string url; // a WebBrowser control's last navigation
 
-    std::function<void()> onClick;     // buttons; options when selected; check boxes on change
+    std::function<void()> onClick;     // buttons, labels; options when selected; check boxes on change
     std::function<void()> onMouseDown; // frames, labels, images
 };
 

@@ -87,9 +87,10 @@ void HeadlessUi::dragWindow(Form& form) {
     if (form.onLayout) form.onLayout();
 }
 
-void HeadlessUi::navigate(Form&, Control& browser, const std::u16string& url) {
+bool HeadlessUi::navigate(Form&, Control& browser, const std::u16string& url) {
     browser.url = url;
     navigations.push_back(url);
+    return browserEngine;
 }
 
 } // namespace platform::ui

@@ -38,8 +38,9 @@ public:
     void showModal(Form& form) override;
     void processPendingMessages() override;
     void dragWindow(Form& form) override;
-    void navigate(Form& form, Control& browser, const std::u16string& url) override;
+    bool navigate(Form& form, Control& browser, const std::u16string& url) override;
     void messageBox(const std::u16string& text) override { messages.push_back(text); }
+    void* nativeWindow(const Form&) override { return nullptr; }
 
     std::deque<Action> script;
     // Called at every processing of pending messages, before actions.
@@ -53,6 +54,9 @@ public:
     std::vector<std::u16string> messages;   // message boxes shown
     std::vector<std::u16string> shownForms; // captions, in order of showing
     std::vector<std::u16string> navigations;
+    // False: a system without a browser engine, whose WebBrowser controls
+    // show nothing.
+    bool browserEngine = true;
     int drags = 0;
 
 private:

@@ -17,10 +17,13 @@ public:
     // Hands the mouse to the system to move the form as if its caption bar
     // were dragged (ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION).
     virtual void dragWindow(Form& form) = 0;
-    // Navigates a WebBrowser control to the URL.
-    virtual void navigate(Form& form, Control& browser, const std::u16string& url) = 0;
+    // Navigates a WebBrowser control to the URL. False when the control
+    // cannot show pages at all (no browser engine on the system).
+    virtual bool navigate(Form& form, Control& browser, const std::u16string& url) = 0;
     // A plain system message box with only an OK button.
     virtual void messageBox(const std::u16string& text) = 0;
+    // The system's handle of the form's window while it is shown, else null.
+    virtual void* nativeWindow(const Form& form) = 0;
 };
 
 } // namespace platform::ui

@@ -40,6 +40,13 @@ constexpr Id ids[] = {
     {u"Frame2", 1102},
     {u"lblMessage", 1103},
     {u"CommandButton1", 1104},
+    {u"Shape1", 1201},
+    {u"Label2", 1202},
+    {u"Shape2", 1203},
+    {u"Label21", 1204},
+    {u"Command1", 1205},
+    {u"lblNoBrowser", 1301},
+    {u"cmdOpenInBrowser", 1302},
 };
 } // namespace
 

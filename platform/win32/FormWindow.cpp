@@ -119,19 +119,35 @@ FormWindow::FormWindow(platform::ui::Form& form, HWND owner, HINSTANCE module, W
     createChildren(module);
 }
 
+FormWindow::~FormWindow() {
+    // The browsers leave while their windows still stand.
+    for (auto& ch : children_)
+        ch.browser.reset();
+}
+
 int FormWindow::px(double points) const { return static_cast<int>(std::lround(points * dpi_ / 72.0)); }
 
-HFONT FormWindow::font(double points, bool bold) {
+HFONT FormWindow::font(const Placement& p) {
     for (auto& f : fonts_)
-        if (f.points == points && f.bold == bold) return f.handle.get();
+        if (f.face == p.face && f.points == p.fontPoints && f.bold == p.bold && f.underline == p.underline)
+            return f.handle.get();
     LOGFONTW lf{};
-    lf.lfHeight = -px(points);
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfHeight = -px(p.fontPoints);
+    lf.lfWeight = p.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = p.underline;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = DEFAULT_QUALITY;
-    lstrcpyW(lf.lfFaceName, L"Verdana");
-    fonts_.push_back(Font{points, bold, UniqueFont(CreateFontIndirectW(&lf))});
+    lstrcpynW(lf.lfFaceName, p.face, LF_FACESIZE);
+    fonts_.push_back(Font{p.face, p.fontPoints, p.bold, p.underline, UniqueFont(CreateFontIndirectW(&lf))});
     return fonts_.back().handle.get();
+}
+
+HBRUSH FormWindow::brush(unsigned rgb) {
+    if (rgb == layout_.background()) return background_.get();
+    for (auto& b : brushes_)
+        if (b.first == rgb) return b.second.get();
+    brushes_.emplace_back(rgb, UniqueBrush(CreateSolidBrush(colour(rgb))));
+    return brushes_.back().second.get();
 }
 
 std::wstring FormWindow::windowText(const Control& c, const Child& ch) const {
@@ -184,25 +200,30 @@ void FormWindow::createChildren(HINSTANCE module) {
             cls = L"BUTTON";
             style |= WS_TABSTOP | BS_CHECKBOX;
             break;
-        case ControlKind::WebBrowser: cls = stripClass; break;
+        case ControlKind::WebBrowser:
+            cls = stripClass;
+            if (p.browser) style |= WS_CLIPCHILDREN;
+            break;
+        case ControlKind::Shape: style |= SS_OWNERDRAW; break;
         }
         // An image's text would name an icon resource: it stays empty.
         std::wstring text = c.kind == ControlKind::Image ? std::wstring() : windowText(c, ch);
         ch.hwnd = CreateWindowExW(exStyle, cls, text.c_str(), style, px(p.x), px(p.y), px(p.width), px(p.height),
                                   parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ch.id)), module, this);
         if (!ch.hwnd) throw std::runtime_error("a control's window could not be created");
-        SendMessageW(ch.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font(p.fontPoints, p.bold)), FALSE);
+        SendMessageW(ch.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font(p)), FALSE);
+        if (c.kind == ControlKind::WebBrowser && p.browser) ch.browser = BrowserHost::create(ch.hwnd);
         if (c.kind == ControlKind::Image && icon_)
             SendMessageW(ch.hwnd, STM_SETICON, reinterpret_cast<WPARAM>(icon_.get()), 0);
     }
-    // New children go beneath their siblings. Stack them so that frames lie
-    // beneath the other controls of their container (the status line over
+    // New children go beneath their siblings. Stack them so that frames and
+    // shapes lie beneath the other controls of their container (the status line over
     // its frame, the Count row over the outer panel), a later frame above
     // an earlier one, and the controls keep the model's order for Tab.
     const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     for (size_t i = controls.size(); i-- > 0;) {
-        const bool frame = controls[i]->kind == ControlKind::Frame;
-        SetWindowPos(children_[i].hwnd, frame ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, keep);
+        const bool beneath = controls[i]->kind == ControlKind::Frame || controls[i]->kind == ControlKind::Shape;
+        SetWindowPos(children_[i].hwnd, beneath ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, keep);
     }
 }
 
@@ -235,7 +256,7 @@ void FormWindow::sync() {
             ShowWindow(ch.hwnd, c.visible ? SW_SHOWNA : SW_HIDE);
             ch.visible = c.visible;
         }
-        if (c.kind == ControlKind::WebBrowser) {
+        if (c.kind == ControlKind::WebBrowser && !layout_.placement(i).browser) {
             // No browser engine: a page that shows the animation draws our own.
             const bool animating = c.url.find(u"pb.gif") != std::u16string::npos;
             if (!ch.synced || animating != ch.animating) {
@@ -263,6 +284,16 @@ void FormWindow::animate() {
     ++phase_;
     for (size_t i = 0; i < children_.size(); ++i)
         if (children_[i].animating) InvalidateRect(children_[i].hwnd, nullptr, FALSE);
+}
+
+bool FormWindow::navigate(const Control& browser, const std::u16string& url) {
+    const auto& controls = form_.controls();
+    for (size_t i = 0; i < controls.size() && i < children_.size(); ++i) {
+        if (controls[i].get() != &browser || !layout_.placement(i).browser) continue;
+        return children_[i].browser && children_[i].browser->navigate(url);
+    }
+    sync();
+    return true;
 }
 
 int FormWindow::indexOf(HWND child) const {
@@ -344,8 +375,9 @@ bool FormWindow::containerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     case WM_COMMAND: {
         const int i = indexOf(reinterpret_cast<HWND>(lp));
         if (i < 0 || HIWORD(wp) != BN_CLICKED) return false;
-        const ControlKind kind = form_.controls()[i]->kind;
-        if (kind == ControlKind::CommandButton || kind == ControlKind::OptionButton || kind == ControlKind::CheckBox)
+        const Control& c = *form_.controls()[i];
+        if (c.kind == ControlKind::CommandButton || c.kind == ControlKind::OptionButton ||
+            c.kind == ControlKind::CheckBox || (c.kind == ControlKind::Label && c.onClick))
             post(Event::Click, static_cast<size_t>(i));
         result = 0;
         return true;
@@ -356,14 +388,30 @@ bool FormWindow::containerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         HDC dc = reinterpret_cast<HDC>(wp);
         const Placement* p = i >= 0 ? &layout_.placement(static_cast<size_t>(i)) : nullptr;
         SetTextColor(dc, p && p->textColor ? colour(*p->textColor) : GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, colour(layout_.background()));
-        result = reinterpret_cast<LRESULT>(background_.get());
+        const unsigned back = p && p->backColor ? *p->backColor : layout_.background();
+        SetBkColor(dc, colour(back));
+        result = reinterpret_cast<LRESULT>(brush(back));
         return true;
     }
-    case WM_DRAWITEM:
-        drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    case WM_DRAWITEM: {
+        const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (d.CtlType == ODT_STATIC)
+            drawShape(d);
+        else
+            drawButton(d);
         result = TRUE;
         return true;
+    }
+    case WM_SETCURSOR: {
+        // A label that opens something shows the hand.
+        const int i = indexOf(reinterpret_cast<HWND>(wp));
+        if (i < 0) return false;
+        const Control& c = *form_.controls()[static_cast<size_t>(i)];
+        if (c.kind != ControlKind::Label || !c.onClick || !form_.isLive(c)) return false;
+        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649) /* IDC_HAND */));
+        result = TRUE;
+        return true;
+    }
     default: return false;
     }
 }
@@ -378,7 +426,7 @@ void FormWindow::drawButton(const DRAWITEMSTRUCT& d) {
     if (pushed) OffsetRect(&r, 1, 1);
     SetBkMode(d.hDC, TRANSPARENT);
     SetTextColor(d.hDC, d.itemState & ODS_DISABLED ? GetSysColor(COLOR_GRAYTEXT) : colour(p.textColor.value_or(0)));
-    Selected f(d.hDC, font(p.fontPoints, p.bold));
+    Selected f(d.hDC, font(p));
     const std::wstring& text = children_[static_cast<size_t>(i)].text;
     DrawTextW(d.hDC, text.c_str(), static_cast<int>(text.size()), &r,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -387,6 +435,15 @@ void FormWindow::drawButton(const DRAWITEMSTRUCT& d) {
         InflateRect(&focus, -3, -3);
         DrawFocusRect(d.hDC, &focus);
     }
+}
+
+// A rectangle behind texts: its fill, and its text colour as the border.
+void FormWindow::drawShape(const DRAWITEMSTRUCT& d) {
+    const int i = indexOf(d.hwndItem);
+    if (i < 0) return;
+    const Placement& p = layout_.placement(static_cast<size_t>(i));
+    FillRect(d.hDC, &d.rcItem, brush(p.backColor.value_or(layout_.background())));
+    if (p.textColor) FrameRect(d.hDC, &d.rcItem, brush(*p.textColor));
 }
 
 void FormWindow::paintFrame(HWND frame) {
@@ -402,7 +459,7 @@ void FormWindow::paintFrame(HWND frame) {
     } else {
         // A caption sits in the top edge, as a group's title does.
         const Placement& p = layout_.placement(static_cast<size_t>(i));
-        Selected f(dc, font(p.fontPoints, p.bold));
+        Selected f(dc, font(p));
         SIZE text{};
         GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
         RECT edge = r;
@@ -531,6 +588,11 @@ LRESULT FormWindow::stripMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         const int i = indexOf(w);
         paintStrip(w, i < 0 ? children_.size() : static_cast<size_t>(i));
         return 0;
+    }
+    case WM_SIZE: {
+        const int i = indexOf(w);
+        if (i >= 0 && children_[static_cast<size_t>(i)].browser) children_[static_cast<size_t>(i)].browser->resize();
+        break;
     }
     case WM_NCDESTROY: SetWindowLongPtrW(w, GWLP_USERDATA, 0); break;
     default: break;

@@ -3,10 +3,12 @@
 // in step with the model. User actions become model events; the form's
 // owner (the Ui) runs the message loop around it.
 #include "platform/ui/Form.h"
+#include "platform/win32/BrowserHost.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Layout.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -31,6 +33,7 @@ public:
     static void unregisterClasses(HINSTANCE module);
 
     FormWindow(platform::ui::Form& form, HWND owner, HINSTANCE module, WindowEvents& events);
+    ~FormWindow();
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
 
@@ -46,6 +49,10 @@ public:
     void show();
     // One step of the progress animation, taken at every message pump.
     void animate();
+    // A WebBrowser control's navigation: the system's browser loads the
+    // page, or our strip shows what it can. False when the browser could
+    // not be made.
+    bool navigate(const platform::ui::Control& browser, const std::u16string& url);
     // Handles what the model must see before the control does: Esc and
     // Enter, mouse presses with a MouseDown handler, presses on buttons
     // that leave the focus where it was. True when the message is done.
@@ -60,6 +67,7 @@ private:
         bool synced = false;
         std::wstring text;
         bool value = false, live = true, visible = true, animating = false;
+        std::unique_ptr<BrowserHost> browser;
     };
 
     static LRESULT CALLBACK formProc(HWND, UINT, WPARAM, LPARAM);
@@ -75,7 +83,8 @@ private:
 
     void createChildren(HINSTANCE module);
     int px(double points) const;
-    HFONT font(double points, bool bold);
+    HFONT font(const Placement& p);
+    HBRUSH brush(unsigned rgb);
     int indexOf(HWND child) const;
     std::wstring windowText(const platform::ui::Control& c, const Child& ch) const;
     void post(Event e, size_t index = 0);
@@ -83,6 +92,7 @@ private:
     void paintFrame(HWND frame);
     void paintStrip(HWND strip, size_t index);
     void drawButton(const DRAWITEMSTRUCT& d);
+    void drawShape(const DRAWITEMSTRUCT& d);
 
     platform::ui::Form& form_;
     FormLayout layout_;
@@ -92,11 +102,13 @@ private:
     UniqueBrush background_, stripBackground_;
     UniqueIcon icon_;
     struct Font {
+        std::wstring face;
         double points;
-        bool bold;
+        bool bold, underline;
         UniqueFont handle;
     };
     std::vector<Font> fonts_;
+    std::vector<std::pair<unsigned, UniqueBrush>> brushes_;
     std::vector<Child> children_;
     int phase_ = 0;
     bool shown_ = false, destroyed_ = false, inSizeMove_ = false, movedInSizeMove_ = false;

@@ -69,6 +69,40 @@ const Entry alert[] = {
     {u"CommandButton1", place(158, 51, 56, 19, small)},
 };
 
+// The about window, 449 x 179 points: the about text on a white panel, the
+// vendor line on another beside OK.
+constexpr unsigned darkGrey = 0x404040, white = 0xFFFFFF, blue = 0x0000FF, border = 0xB4B4B4;
+
+Placement text(Placement p, const wchar_t* face, std::optional<unsigned> back, bool underline = false) {
+    p.face = face;
+    p.backColor = back;
+    p.underline = underline;
+    return p;
+}
+
+const Entry about[] = {
+    {u"Shape1", text(place(8, 8, 433, 124, small, false, border), L"Verdana", white)},
+    {u"Label2", text(place(18, 16, 413, 110, 9.75, false, darkGrey), L"Trebuchet MS", white)},
+    {u"Shape2", text(place(8, 140, 340, 31, small, false, border), L"Verdana", white)},
+    {u"Label21", text(place(16, 149, 324, 14, small, false, blue), L"Verdana", white, true)},
+    {u"Command1", place(362, 143, 79, 25, small)},
+};
+
+// The feedback window, 305 x 287 points: the page above, Close Window
+// centred below it; the line and button that stand in for a page that
+// cannot be shown sit in the page's place.
+Placement browserArea() {
+    Placement p = place(0, 0, 305, 250);
+    p.browser = true;
+    return p;
+}
+const Entry feedback[] = {
+    {u"WebBrowser1", browserArea()},
+    {u"CommandButton1", place(95, 256, 115, 24, 9, true, darkGrey)},
+    {u"lblNoBrowser", place(12, 100, 281, 16, 9, false, darkGrey, Align::Center)},
+    {u"cmdOpenInBrowser", place(87, 124, 131, 24, small)},
+};
+
 struct Known {
     std::u16string_view caption;
     const Entry* begin;
@@ -79,6 +113,8 @@ struct Known {
 const Known known[] = {
     {u"Word Count - Statistics", std::begin(statistics), std::end(statistics), {}},
     {u"Lexitally", std::begin(alert), std::end(alert), 0xECECEC},
+    {u"                                               About Lexitally v2.0", std::begin(about), std::end(about), {}},
+    {u"Send Feedback or Report Bugs ", std::begin(feedback), std::end(feedback), {}},
 };
 
 } // namespace

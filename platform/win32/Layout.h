@@ -18,6 +18,13 @@ struct Placement {
     bool bold = false;
     std::optional<unsigned> textColor; // 0xRRGGBB; none: the system's
     Align align = Align::Left;
+    const wchar_t* face = L"Verdana";
+    bool underline = false;
+    // A label's background, a shape's fill; none: the window's background.
+    std::optional<unsigned> backColor = std::nullopt;
+    // A WebBrowser control that hosts the system's browser; otherwise it is
+    // our own progress strip.
+    bool browser = false;
 };
 
 class FormLayout {

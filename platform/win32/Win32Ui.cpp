@@ -19,8 +19,12 @@ public:
     void showModal(platform::ui::Form& form) override;
     void processPendingMessages() override;
     void dragWindow(platform::ui::Form& form) override;
-    void navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) override;
+    bool navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) override;
     void messageBox(const std::u16string& text) override;
+    void* nativeWindow(const platform::ui::Form& form) override {
+        FormWindow* w = windowOf(form);
+        return w ? w->hwnd() : nullptr;
+    }
 
 private:
     void failed(std::exception_ptr error) override {
@@ -137,9 +141,10 @@ void Win32Ui::dragWindow(platform::ui::Form& form) {
     SendMessageW(w->hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-void Win32Ui::navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) {
+bool Win32Ui::navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) {
     browser.url = url;
-    if (FormWindow* w = windowOf(form)) w->sync();
+    FormWindow* w = windowOf(form);
+    return w ? w->navigate(browser, url) : true;
 }
 
 void Win32Ui::messageBox(const std::u16string& text) {

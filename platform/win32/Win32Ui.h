@@ -26,11 +26,15 @@ std::shared_ptr<platform::ui::Ui> makeUi(HINSTANCE module);
 //             lblStatus 1027
 //   frmAlert: Frame1 1001, Image1 1003, lblMessageHeading 1101, Frame2 1102,
 //             lblMessage 1103, CommandButton1 1104
+//   frmUG:    Shape1 1201, Label2 1202, Shape2 1203, Label21 1204, Command1 1205
+//   frmRE:    WebBrowser1 1006, CommandButton1 1104, lblNoBrowser 1301,
+//             cmdOpenInBrowser 1302
 // Other names answer 0 here and get 2000 plus their position in the form. Labels
 // are "Static" windows, buttons, option buttons and check boxes "Button"
 // windows (their text doubles a literal "&", as buttons underline the
 // character after one), frames and the progress strip windows of our own
-// classes. Find a control with GetDlgItem on its frame, or
+// classes; shapes are owner-drawn "Static" windows. A WebBrowser control
+// that shows pages holds the system's browser inside its window. Find a control with GetDlgItem on its frame, or
 // EnumChildWindows over the form's window by id.
 int controlId(std::u16string_view name);
 

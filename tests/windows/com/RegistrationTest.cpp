@@ -553,19 +553,6 @@ void checkObject(const Server& server) {
         CHECK(command(L"btnExit_Click", exception) == S_OK);
     }
 
-    // A member whose behaviour comes later fails cleanly, with a description.
-    {
-        CHECK(connect->btnAbout_Click(nullptr) == E_NOTIMPL);
-        com_ptr<IErrorInfo> error;
-        unique_bstr text;
-        CHECK(GetErrorInfo(0, error.put()) == S_OK && error && SUCCEEDED(error->GetDescription(text.put())) &&
-              text.str() == L"not implemented yet");
-        Exception exception;
-        CHECK(command(L"btnAbout_Click", exception) == DISP_E_EXCEPTION);
-        CHECK(exception.info.scode == E_NOTIMPL);
-        CHECK(exception.description() == L"not implemented yet");
-    }
-
     // The Ribbon object is kept with a counted reference until the object goes.
     FakeRibbon ribbon;
     CHECK(connect->OnRibbonLoad(&ribbon) == S_OK);

@@ -13,6 +13,7 @@
 
 #include <olectl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -618,9 +619,51 @@ void checkDownload(const DllCopy& copy, IDispatch* addin, const std::wstring& po
     }
 }
 
+// Help hands the help page to the shell and shows no window. The site is set
+// to a scheme of our own whose handler is this program: the shell starts it
+// with the address, which it writes down (see main). No browser takes part.
+void checkHelp(IDispatch* addin) {
+    wchar_t temp[MAX_PATH] = {}, self[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring log = std::wstring(temp) + L"lxt2-shell-request.txt";
+    DeleteFileW(log.c_str());
+    // Wine looks up URL schemes among the machine's classes only.
+    const std::wstring scheme = L"Software\\Classes\\lexitallytest";
+    auto setText = [](const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+        return RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ, value.c_str(),
+                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    };
+    CHECK(setText(scheme, nullptr, L"URL:Lexitally test"));
+    CHECK(setText(scheme, L"URL Protocol", L""));
+    CHECK(setText(scheme + L"\\shell\\open\\command", nullptr,
+                  L"\"" + std::wstring(self) + L"\" --record-url \"" + log + L"\" \"%1\""));
+    setSite(L"lexitallytest://help.example");
+
+    CHECK(callWithControl(addin, L"btnHelp_Click", L"btnHelp").hr == S_OK);
+    CHECK(FindWindowW(L"LexitallyForm", nullptr) == nullptr);
+    // The shell starts the handler in its own time.
+    const std::string expected = "lexitallytest://help.example/lexitallyhelp.html";
+    std::string request = readBytes(log);
+    for (int i = 0; i < 300 && request != expected; ++i) {
+        Sleep(100);
+        request = readBytes(log);
+    }
+    CHECK(request == expected);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, scheme.c_str());
+    DeleteFileW(log.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Started by the shell as the test scheme's handler: writes the address.
+    if (argc == 4 && std::string(argv[1]) == "--record-url") {
+        std::FILE* out = std::fopen(argv[2], "wb");
+        if (!out) return 1;
+        std::fputs(argv[3], out);
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
     if (argc < 4) {
         std::printf("usage: lxt2_ribbontest LXT2.dll PORT REFUSED-PORT\n");
         return 2;
@@ -648,6 +691,7 @@ int main(int argc, char** argv) {
             checkCallbacks(addin.get(), ribbon);
             checkPictures(addin.get(), server.dll.get());
             checkDownload(copy, addin.get(), widen(argv[2]), widen(argv[3]));
+            checkHelp(addin.get());
             addin.reset();
             CHECK(ribbon.references == 1);
         }

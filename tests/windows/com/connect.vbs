@@ -43,10 +43,27 @@ Err.Clear
 obj.btnCountAllSheets_Click Nothing
 Check Err.Number = 91, "btnCountAllSheets_Click without Excel fails with 91"
 
-' A member whose behaviour comes later fails with its description.
+' Help hands its page to the shell and shows no window. The site is set to
+' a scheme that nothing handles, so no browser opens; the setting is put
+' back afterwards.
+Dim shell, oldSite, hadSite
+Set shell = CreateObject("WScript.Shell")
 Err.Clear
-obj.btnAbout_Click Nothing
-Check Err.Number <> 0 And Err.Description = "not implemented yet", "btnAbout_Click is not implemented yet"
+oldSite = shell.RegRead("HKCU\Software\Lexitally\Site")
+hadSite = (Err.Number = 0)
+Err.Clear
+shell.RegWrite "HKCU\Software\Lexitally\Site", "lexitallynone://nowhere.example", "REG_SZ"
+Check Err.Number = 0, "setting the site"
+Err.Clear
+obj.btnHelp_Click Nothing
+Check Err.Number = 0, "btnHelp_Click"
+Err.Clear
+If hadSite Then
+    shell.RegWrite "HKCU\Software\Lexitally\Site", oldSite, "REG_SZ"
+Else
+    shell.RegDelete "HKCU\Software\Lexitally\Site"
+End If
+Check Err.Number = 0, "putting the site back"
 
 ' The Ribbon XML is IRibbonExtensibility's, not part of the automation
 ' interface: late binding doesn't find it (438).

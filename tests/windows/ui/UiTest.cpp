@@ -6,11 +6,15 @@
 
 #include "addin/AddinState.h"
 #include "addin/Connect.h"
+#include "addin/Site.h"
+#include "addin/forms/frmRE.h"
+#include "addin/forms/frmUG.h"
 #include "addin/forms/frmWC.h"
 #include "addin/ribbon/LanguageFile.h"
 #include "host/NumberText.h"
 #include "host/embedded/EmbeddedExcel.h"
 #include "host/embedded/Model.h"
+#include "platform/shell/Shell.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Win32Ui.h"
 
@@ -46,11 +50,12 @@ public:
         ++drags;
         inner_->dragWindow(form);
     }
-    void navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) override {
+    bool navigate(platform::ui::Form& form, platform::ui::Control& browser, const std::u16string& url) override {
         navigations.push_back(url);
-        inner_->navigate(form, browser, url);
+        return inner_->navigate(form, browser, url);
     }
     void messageBox(const std::u16string& text) override { inner_->messageBox(text); }
+    void* nativeWindow(const platform::ui::Form& form) override { return inner_->nativeWindow(form); }
 
     int pumps = 0, drags = 0;
     std::vector<std::u16string> navigations;
@@ -250,10 +255,12 @@ struct Scene {
     std::shared_ptr<host::embedded::EmbeddedExcel> excel;
     addin::AddinState state;
     addin::Connect connect;
+    std::shared_ptr<platform::shell::RecordingShell> shell = std::make_shared<platform::shell::RecordingShell>();
 
     Scene()
         : ui(std::make_shared<RecordingUi>(platform::win32::makeUi(GetModuleHandleW(nullptr)))),
           excel(host::embedded::EmbeddedExcel::create()), state(ui, u"C:\\Addin"), connect(state) {
+        state.shell = shell;
         connect.OnConnection(excel);
         state.msgNoWorkbook = u"Please Add a Workbook or Open a File";
     }
@@ -732,6 +739,197 @@ void statisticsWindowInLanguages(const std::wstring& listPath) {
     }
 }
 
+// The about window: its texts, fonts and colours as the screen shows them,
+// the vendor line through the shell, and closing by OK, Esc and the close box.
+const std::wstring aboutCaption = std::wstring(47, L' ') + L"About Lexitally v2.0";
+
+std::wstring besideScreenshot(const wchar_t* name) {
+    return screenshotPath.substr(0, screenshotPath.find_last_of(L"\\/") + 1) + name;
+}
+
+// Pixels of a colour (within a small distance) inside a control, as the
+// picture of its form shows them.
+int pixelsLike(const uitest::Picture& pic, HWND formWindow, HWND control, COLORREF like) {
+    RECT area{}, win{};
+    GetWindowRect(control, &area);
+    GetWindowRect(formWindow, &win);
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const COLORREF c = pic.at(x - win.left, y - win.top);
+            if (std::abs(GetRValue(c) - GetRValue(like)) < 40 && std::abs(GetGValue(c) - GetGValue(like)) < 40 &&
+                std::abs(GetBValue(c) - GetBValue(like)) < 40)
+                ++n;
+        }
+    return n;
+}
+
+void aboutWindow(HWND excelWindow) {
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> close;
+    };
+    const Case cases[] = {
+        {"OK", [](HWND f) { click(control(f, u"Command1")); }},
+        {"Esc", [](HWND f) { key(f, VK_ESCAPE); }},
+        {"close box", [](HWND f) { PostMessageW(f, WM_CLOSE, 0, 0); }},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        Scene scene;
+        std::printf("about window closed by %s\n", c.how);
+        HWND shownWindow = nullptr;
+        bool ownerDisabled = false;
+        play({{"the about window is shown", [] { return form(aboutCaption.c_str()) != nullptr; }},
+              {"its look",
+               [&] {
+                   HWND f = form(aboutCaption.c_str());
+                   shownWindow = f;
+                   ownerDisabled = !IsWindowEnabled(excelWindow);
+                   CHECK_EQ(text(f), aboutCaption);
+                   RECT client{};
+                   GetClientRect(f, &client);
+                   CHECK(std::abs(client.right - 599) <= 1);  // 449 pt
+                   CHECK(std::abs(client.bottom - 239) <= 1); // 179 pt
+                   const std::wstring about = text(control(f, u"Label2"));
+                   CHECK_EQ(about, wide(scene.state.aboutWindow()->Label2.caption));
+                   CHECK(about.find(L"\r\n\r\nPlease send your Feedback and Advice to us at : \r\n" +
+                                    wide(addin::contactAddress()) + L" or visit " + wide(addin::siteAddress()) +
+                                    L" for more info") != std::wstring::npos);
+                   CHECK_EQ(text(control(f, u"Command1")), std::wstring(L"OK"));
+                   LOGFONTW body = fontOf(control(f, u"Label2"));
+                   CHECK_EQ(std::wstring(body.lfFaceName), std::wstring(L"Trebuchet MS"));
+                   LOGFONTW link = fontOf(control(f, u"Label21"));
+                   CHECK(link.lfUnderline);
+                   uitest::Picture pic = first ? uitest::capture(f) : uitest::Picture();
+                   CHECK(!first || !pic.empty());
+                   if (!pic.empty()) {
+                       CHECK(uitest::saveBmp(pic, besideScreenshot(L"about-window.bmp")));
+                       // Light grey around the panels, dark grey text on white,
+                       // the vendor line in blue.
+                       int grey = 0;
+                       for (COLORREF px : pic.pixels)
+                           grey += px == RGB(239, 239, 239);
+                       CHECK(grey > 1000);
+                       CHECK(pixelsLike(pic, f, control(f, u"Label2"), RGB(64, 64, 64)) > 100);
+                       CHECK(pixelsLike(pic, f, control(f, u"Label2"), RGB(255, 255, 255)) > 1000);
+                       CHECK(pixelsLike(pic, f, control(f, u"Label21"), RGB(0, 0, 255)) > 20);
+                   }
+                   click(control(f, u"Label21"));
+                   return true;
+               }},
+              {"the vendor line goes to the shell",
+               [&] {
+                   if (scene.shell->requests.empty()) return false;
+                   CHECK_EQ(wide(scene.shell->requests[0].url), wide(addin::siteAddress()));
+                   CHECK(scene.shell->requests[0].owner == shownWindow);
+                   c.close(form(aboutCaption.c_str()));
+                   return true;
+               }},
+              {"the about window is closed", [] { return form(aboutCaption.c_str()) == nullptr; }}},
+             [&] { scene.connect.btnAbout_Click(); });
+        CHECK_EQ(static_cast<long long>(scene.shell->requests.size()), 1LL);
+        first = false;
+        CHECK(ownerDisabled);
+        CHECK(IsWindowEnabled(excelWindow));
+        CHECK(!scene.state.hasAboutWindow());
+    }
+}
+
+// Help shows no window: the page goes to the shell with no window's handle.
+void helpShowsNoWindow() {
+    Scene scene;
+    scene.connect.btnHelp_Click();
+    CHECK(form(aboutCaption.c_str()) == nullptr);
+    CHECK_EQ(static_cast<long long>(scene.shell->requests.size()), 1LL);
+    if (!scene.shell->requests.empty()) {
+        CHECK_EQ(wide(scene.shell->requests[0].url), wide(addin::sitePage(u"/lexitallyhelp.html")));
+        CHECK(scene.shell->requests[0].owner == nullptr);
+    }
+    CHECK(scene.state.hasAboutWindow());
+}
+
+// The feedback window where the system has no browser engine (the tests
+// run with Wine's disabled): a line and a button that hands the page to the
+// shell stand in for the page; each move loads the page again.
+const wchar_t* const feedbackCaption = L"Send Feedback or Report Bugs ";
+
+void feedbackWindow(HWND excelWindow) {
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> close;
+    };
+    const Case cases[] = {
+        {"Esc", [](HWND f) { key(f, VK_ESCAPE); }},
+        {"Close Window", [](HWND f) { click(control(f, u"CommandButton1")); }},
+        {"close box", [](HWND f) { PostMessageW(f, WM_CLOSE, 0, 0); }},
+    };
+    const std::u16string page = addin::sitePage(u"/userfeedback.html");
+    bool first = true;
+    for (const auto& c : cases) {
+        Scene scene;
+        std::printf("feedback window closed by %s\n", c.how);
+        HWND shownWindow = nullptr;
+        size_t navigations = 0;
+        play({{"the feedback window is shown", [] { return form(feedbackCaption) != nullptr; }},
+              {"its look, without a browser",
+               [&] {
+                   HWND f = form(feedbackCaption);
+                   shownWindow = f;
+                   CHECK(!IsWindowEnabled(excelWindow));
+                   RECT client{};
+                   GetClientRect(f, &client);
+                   CHECK(std::abs(client.right - 407) <= 1);  // 305 pt
+                   CHECK(std::abs(client.bottom - 383) <= 1); // 287 pt
+                   HWND close = control(f, u"CommandButton1");
+                   CHECK_EQ(text(close), std::wstring(L"Close Window"));
+                   LOGFONTW lf = fontOf(close);
+                   CHECK_EQ(std::wstring(lf.lfFaceName), std::wstring(L"Verdana"));
+                   CHECK_EQ(static_cast<long long>(lf.lfHeight), -12LL); // 9 pt
+                   CHECK(lf.lfWeight >= FW_BOLD);
+                   CHECK(!IsWindowVisible(control(f, u"WebBrowser1")));
+                   CHECK(IsWindowVisible(control(f, u"lblNoBrowser")));
+                   CHECK_EQ(text(control(f, u"lblNoBrowser")),
+                            std::wstring(L"The feedback page cannot be shown here."));
+                   HWND open = control(f, u"cmdOpenInBrowser");
+                   CHECK(IsWindowVisible(open));
+                   CHECK(scene.ui->navigations == std::vector<std::u16string>{page});
+                   if (first) {
+                       uitest::Picture pic = uitest::capture(f);
+                       CHECK(!pic.empty() && uitest::saveBmp(pic, besideScreenshot(L"feedback-window.bmp")));
+                       if (!pic.empty()) CHECK(pixelsLike(pic, f, f, RGB(255, 241, 215)) > 10000);
+                   }
+                   click(open);
+                   return true;
+               }},
+              {"the button hands the page to the shell",
+               [&] {
+                   if (scene.shell->requests.empty()) return false;
+                   CHECK_EQ(wide(scene.shell->requests[0].url), wide(page));
+                   CHECK(scene.shell->requests[0].owner == shownWindow);
+                   navigations = scene.ui->navigations.size();
+                   HWND f = form(feedbackCaption);
+                   RECT r{};
+                   GetWindowRect(f, &r);
+                   SetWindowPos(f, nullptr, r.left + 25, r.top + 15, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   return true;
+               }},
+              {"moving loads the page again",
+               [&] {
+                   if (scene.ui->navigations.size() == navigations) return false;
+                   CHECK_EQ(wide(scene.ui->navigations.back()), wide(page));
+                   c.close(form(feedbackCaption));
+                   return true;
+               }},
+              {"the feedback window is closed", [] { return form(feedbackCaption) == nullptr; }}},
+             [&] { scene.connect.btnFeedback_Click(); });
+        first = false;
+        CHECK(IsWindowEnabled(excelWindow));
+        CHECK(!scene.state.hasFeedbackWindow());
+        CHECK_EQ(static_cast<long long>(scene.shell->requests.size()), 1LL);
+    }
+}
+
 // Without a window manager (Xvfb has none) Wine waits two seconds for one
 // each time a window it leaves to the manager is hidden. Under Wine our
 // windows are drawn by Wine itself instead, caption bar included; read when
@@ -766,6 +964,9 @@ int wmain(int argc, wchar_t** argv) {
     alertWithoutWorkbook(excelWindow);
     failingHandlerEndsTheShow(excelWindow);
     messageBoxWithOk();
+    aboutWindow(excelWindow);
+    helpShowsNoWindow();
+    feedbackWindow(excelWindow);
     if (!listPath.empty()) statisticsWindowInLanguages(listPath);
     platform::win32::UniqueHwnd keep(excelWindow);
     return check::summary();
