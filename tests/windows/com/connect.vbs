@@ -45,7 +45,8 @@ Check Err.Number = 91, "btnCountAllSheets_Click without Excel fails with 91"
 
 ' Help hands its page to the shell and shows no window. The site is set to
 ' a scheme that nothing handles, so no browser opens; the setting is put
-' back afterwards.
+' back afterwards (an empty one, which counts as none, where there was none:
+' Wine's shell object cannot delete a value).
 Dim shell, oldSite, hadSite
 Set shell = CreateObject("WScript.Shell")
 Err.Clear
@@ -61,7 +62,7 @@ Err.Clear
 If hadSite Then
     shell.RegWrite "HKCU\Software\Lexitally\Site", oldSite, "REG_SZ"
 Else
-    shell.RegDelete "HKCU\Software\Lexitally\Site"
+    shell.RegWrite "HKCU\Software\Lexitally\Site", "", "REG_SZ"
 End If
 Check Err.Number = 0, "putting the site back"
 
