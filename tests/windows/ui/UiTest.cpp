@@ -208,6 +208,13 @@ void click(HWND w) {
 
 void key(HWND w, WPARAM vk) { PostMessageW(w, WM_KEYDOWN, vk, 1); }
 
+// Moves a window as a program does, without the system's drag loop.
+void moveBy(HWND w, int dx, int dy) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    SetWindowPos(w, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool checked(HWND w) { return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 const wchar_t* const statisticsCaption = L"Word Count - Statistics";
@@ -536,10 +543,7 @@ void closeBoxClosesTheStatisticsWindow() {
           {"moving the window lays it out again, which counts again",
            [&] {
                counted = counts();
-               HWND f = form(statisticsCaption);
-               RECT r{};
-               GetWindowRect(f, &r);
-               SetWindowPos(f, nullptr, r.left + 30, r.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+               moveBy(form(statisticsCaption), 30, 20);
                return true;
            }},
           {"the second count",
@@ -908,10 +912,7 @@ void feedbackWindow(HWND excelWindow) {
                    CHECK_EQ(wide(scene.shell->requests[0].url), wide(page));
                    CHECK(scene.shell->requests[0].owner == shownWindow);
                    navigations = scene.ui->navigations.size();
-                   HWND f = form(feedbackCaption);
-                   RECT r{};
-                   GetWindowRect(f, &r);
-                   SetWindowPos(f, nullptr, r.left + 25, r.top + 15, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   moveBy(form(feedbackCaption), 25, 15);
                    return true;
                }},
               {"moving loads the page again",
