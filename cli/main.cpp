@@ -4,10 +4,10 @@
 #include "addin/ribbon/LanguageFile.h"
 #include "cli/Count.h"
 #include "cli/Output.h"
+#include "cli/System.h"
 #include "host/Text.h"
 #include "host/embedded/A1.h"
 #include "platform/files/Files.h"
-#include "registry/RegistryEmulation.h"
 #include "registry/cRegistry.h"
 
 #include <CLI/CLI.hpp>
@@ -17,16 +17,10 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace {
-
-std::u16string programFolder(const char* argv0) {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = std::filesystem::absolute(argv0, ec);
-    return host::utf16(exe.parent_path().string());
-}
 
 // The interface languages on offer: English, which is built in, and the
 // codes the language list beside the program names.
@@ -47,10 +41,11 @@ std::vector<std::u16string> languagesOnOffer(const std::u16string& folder) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
+    cli::prepareConsole();
     CLI::App app{"lexitally: word and character counts of Excel workbooks, as the Lexitally add-in gives them"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "lexitally 2.0");
+    app.set_version_flag("--version", "lexitally " LEXITALLY_VERSION);
     auto* count = app.add_subcommand("count", "Count words, characters and sheets in .xlsx workbooks");
 
     cli::CountOptions options;
@@ -93,11 +88,10 @@ int main(int argc, char** argv) {
     }
     if (!sheet.empty()) options.sheet = sheet;
 
-    const std::u16string folder = programFolder(argv[0]);
+    const std::u16string folder = cli::programFolder(argv[0]);
     registry::cRegistry::setDeliverableName(u"lexitally");
     if (language.empty()) {
-        // The add-in's saved settings live in a file of the user's between runs.
-        registry::emulation::useBackingFile(registry::emulation::defaultBackingFile());
+        cli::loadSavedSettings();
     } else {
         // This run only: the choice is kept in memory, where the connection
         // reads it as the saved language, and the file is left alone.
@@ -119,7 +113,7 @@ int main(int argc, char** argv) {
     }
 
     cli::Counter counter(folder);
-    bool showProgress = isatty(STDERR_FILENO);
+    bool showProgress = cli::standardErrorIsTerminal();
     auto lastShown = std::chrono::steady_clock::now();
     bool progressShown = false;
     if (showProgress) {
@@ -160,3 +154,25 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+#if defined(_WIN32)
+// Wildcards that cmd.exe leaves to the program are expanded by the C
+// runtime's start-up, as it does when this is set.
+extern "C" {
+int _dowildcard = -1;
+}
+
+// The arguments come in UTF-16 and go on in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(host::utf8(std::u16string(argv[i], argv[i] + std::char_traits<wchar_t>::length(argv[i]))));
+    std::vector<char*> pointers;
+    for (auto& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    return run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

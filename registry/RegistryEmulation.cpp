@@ -3,6 +3,8 @@
 // types and sizes, names without regard to case, enumeration order), with an
 // optional file behind it.
 #include "registry/RegistryEmulation.h"
+
+#include "host/Mutex.h"
 #include "registry/EmulatedRegistry.h"
 #include "registry/RegistryApi.h"
 
@@ -10,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
+
 #include <optional>
 
 namespace registry::emulation {
@@ -116,7 +118,7 @@ struct Handle {
 };
 
 struct State {
-    std::mutex mutex;
+    host::Mutex mutex;
     Tree tree;
     std::map<std::uintptr_t, Handle> handles;
     std::uintptr_t nextHandle = 0x1000;
@@ -149,7 +151,7 @@ public:
     void changed() { changed_ = true; }
 
 private:
-    std::lock_guard<std::mutex> lock_;
+    std::lock_guard<host::Mutex> lock_;
     bool changed_ = false;
 };
 
@@ -266,7 +268,7 @@ std::shared_ptr<Key> shared(Key* key) {
 } // namespace
 
 void useBackingFile(const std::filesystem::path& file) {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    std::lock_guard<host::Mutex> lock(state().mutex);
     if (file.empty()) {
         state().file.reset();
     } else {
@@ -289,7 +291,7 @@ std::filesystem::path defaultBackingFile() {
 }
 
 void reset() {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    std::lock_guard<host::Mutex> lock(state().mutex);
     state().tree = Tree{};
     state().handles.clear();
     state().loaded = false;

@@ -8,7 +8,12 @@
 #include <filesystem>
 #include <optional>
 
+#if defined(_WIN32)
+#include <stdlib.h>
+#define environ _environ
+#else
 extern char** environ;
+#endif
 
 namespace registry::api {
 

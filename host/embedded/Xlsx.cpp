@@ -1,5 +1,6 @@
 #include "host/embedded/Xlsx.h"
 
+#include "host/Mutex.h"
 #include "host/Text.h"
 #include "host/embedded/XlsxDrawing.h"
 #include "host/embedded/XlsxRels.h"
@@ -133,6 +134,11 @@ void runTasks(const std::vector<uint64_t>& sizes, const std::function<void(size_
         }
     };
 
+#if defined(LEXITALLY_NO_THREADS)
+    // No std::thread here (host/Mutex.h): one thread reads.
+    (void)path, (void)limits, (void)total;
+    work(package);
+#else
     unsigned threads = std::min<unsigned>(
         {std::max(1u, std::thread::hardware_concurrency()), maxThreads, static_cast<unsigned>(sizes.size())});
     if (total < parallelFloor) threads = 1;
@@ -154,6 +160,7 @@ void runTasks(const std::vector<uint64_t>& sizes, const std::function<void(size_
     work(package);
     for (auto& t : helpers)
         t.join();
+#endif
 
     for (auto& e : errors) {
         if (!e) continue;

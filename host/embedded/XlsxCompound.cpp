@@ -1,5 +1,7 @@
 #include "host/embedded/XlsxCompound.h"
 
+#include "host/embedded/XlsxZip.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -160,7 +162,7 @@ std::string describe(const std::vector<std::u16string>& streams) {
 } // namespace
 
 std::optional<std::string> describeCompoundFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(filePath(path), std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     auto size = static_cast<uint64_t>(in.tellg());
     std::string header(headerSize, '\0');

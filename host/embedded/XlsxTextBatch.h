@@ -4,10 +4,10 @@
 // When the workbook's texts are only measured, readers keep each text's
 // measures instead; those of a text too long to pack into its cell take the
 // lock too.
+#include "host/Mutex.h"
 #include "host/embedded/Model.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +26,7 @@ public:
 
 private:
     friend class TextBatch;
-    std::mutex mutex_;
+    host::Mutex mutex_;
     TextPool& pool_;
     MeasurePool& measures_;
     bool keepTexts_;

@@ -29,7 +29,7 @@ std::string zipMessage(int code) {
 // A zip archive starts with the local header of its first entry.
 bool startsLikeZip(const std::string& path) {
     char head[4] = {};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(filePath(path), std::ios::binary);
     return in.read(head, sizeof head) && std::string_view(head, sizeof head) == "PK\x03\x04";
 }
 
@@ -48,6 +48,10 @@ std::string partKey(std::string_view name) {
 }
 
 } // namespace
+
+std::filesystem::path filePath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 std::string byteCount(uint64_t bytes) {
     static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};

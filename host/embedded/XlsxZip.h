@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -77,5 +78,9 @@ private:
 
 // "2 GiB", "64 MiB", "1000 bytes": limits as people read them.
 std::string byteCount(uint64_t bytes);
+
+// A file name given in UTF-8 (as libzip takes it on Windows too), for the
+// standard streams.
+std::filesystem::path filePath(const std::string& utf8);
 
 } // namespace host::embedded::xlsx

@@ -1,0 +1,23 @@
+#pragma once
+// What the command line needs from the system it runs on.
+#include <string>
+
+namespace cli {
+
+// The folder of the running program: the counter's add-in folder.
+std::u16string programFolder(const char* argv0);
+
+// Whether standard error is a terminal that takes the progress line's
+// carriage return and erase-line sequence.
+bool standardErrorIsTerminal();
+
+// Makes the standard streams print our UTF-8 text correctly where the
+// system needs it (a Windows console).
+void prepareConsole();
+
+// Loads the saved settings of the user into the emulated registry: on Linux
+// from a file of the user's, on Windows the installed add-in's own language
+// choice, read and never written back.
+void loadSavedSettings();
+
+} // namespace cli

@@ -1,0 +1,181 @@
+"""lexitally.exe under Wine against the Linux build of the counter: the same
+figures, errors and texts on every workbook of the tests, given Windows paths,
+wildcards and names outside ASCII.
+
+compare_counters.py WINDOWS_EXE LINUX_BINARY SOURCE_DIR
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+WINDOWS_EXE, LINUX_BINARY, SOURCE = sys.argv[1], sys.argv[2], Path(sys.argv[3])
+CORPUS = SOURCE.parent / "shared" / "corpus" / "files"
+# Windows limits a command line to 32767 characters.
+CHUNK = 60
+
+
+def wine_path(path):
+    """The Windows form of an absolute Linux path (Wine's Z: drive)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Run:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.out = proc.stdout.decode("utf-8").replace("\r\n", "\n")
+        self.err = proc.stderr.decode("utf-8").replace("\r\n", "\n")
+
+
+def linux(args, config):
+    env = dict(os.environ, XDG_CONFIG_HOME=str(config))
+    return Run(subprocess.run([LINUX_BINARY, *args], cwd=SOURCE, env=env, capture_output=True, timeout=600))
+
+
+def windows(args):
+    return Run(subprocess.run(["wine", WINDOWS_EXE, *args], cwd=SOURCE, capture_output=True, timeout=600))
+
+
+def json_values(text):
+    """The JSON values the counter printed, one after the other."""
+    decoder, values, at = json.JSONDecoder(), [], 0
+    text = text.strip()
+    while at < len(text):
+        value, at = decoder.raw_decode(text, at)
+        values.append(value)
+        while at < len(text) and text[at].isspace():
+            at += 1
+    return values
+
+
+def linux_name(name):
+    """A file name as the Linux run gives it: Wine's drive and separators gone."""
+    name = name.replace("\\", "/")
+    return name[2:] if name.startswith("Z:/") else name
+
+
+def slashes(value):
+    """The printed values with their file names as the Linux run gives them."""
+    if isinstance(value, list):
+        return [slashes(v) for v in value]
+    if isinstance(value, dict) and isinstance(value.get("file"), str):
+        return dict(value, file=linux_name(value["file"]))
+    return value
+
+
+def test_workbooks():
+    """The examples and the reader's fixtures, unreadable ones included."""
+    books = sorted(p for p in (SOURCE / "examples").iterdir() if p.suffix in (".xlsx", ".xls"))
+    books += sorted(p for p in (SOURCE / "tests" / "embedded" / "fixtures").iterdir() if not p.suffix == ".py")
+    return [p.relative_to(SOURCE) for p in books]
+
+
+class SameFigures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Neither side reads a language saved by a user of this machine.
+        cls.config = Path(tempfile.mkdtemp(prefix="lexitally-compare-"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.config, ignore_errors=True)
+
+    def assertSameRun(self, linux_args, windows_args):
+        lin = linux(linux_args, self.config)
+        win = windows(windows_args)
+        self.assertEqual(win.status, lin.status, win.err)
+        if lin.out.lstrip().startswith(("{", "[")):
+            self.assertEqual(slashes(json_values(win.out)), json_values(lin.out))
+        else:
+            self.assertEqual(win.out.replace("\\", "/"), lin.out)
+        self.assertEqual(win.err.replace("Z:\\", "/").replace("\\", "/"), lin.err)
+        return lin, win
+
+    def test_every_test_workbook_in_every_mode(self):
+        books = test_workbooks()
+        self.assertTrue(books)
+        for options in (["--mode", "all-sheets"], ["--mode", "active-sheet"], ["--mode", "selected-cells"],
+                        ["--no-shapes"]):
+            with self.subTest(options=options):
+                lin, _ = self.assertSameRun(["count", "--json", *options, *map(str, books)],
+                                            ["count", "--json", *options, *(str(b).replace("/", "\\") for b in books)])
+                self.assertIn("examples/quote.xlsx", lin.out)
+
+    # The command-line tests' own table of options, as Windows takes them.
+    def test_the_command_line_tables_options(self):
+        for args in (
+            "--mode active-sheet --sheet prices examples/quote.xlsx",
+            "--mode selected-cells --no-shapes --select A1 examples/quote.xlsx",
+            "--mode selected-cells --no-shapes --select B2:B4,D2,B3:B4,D2 examples/quote.xlsx",
+            "--mode active-sheet --sheet Chart examples/report.xlsx",
+            "--sheet Nowhere examples/quote.xlsx",
+            "--mode everything examples/quote.xlsx",
+            "--language xx examples/quote.xlsx",
+        ):
+            with self.subTest(args=args):
+                self.assertSameRun(["count", "--json", *args.split()],
+                                   ["count", "--json", *args.replace("/", "\\").split()])
+
+    # UTF-8 text when the output is redirected, in every language offered.
+    def test_plain_output_in_every_language(self):
+        for code in ("En", "Hi", "Ar", "Ru", "Ja", "Ko", "Zs", "Fr", "Es", "It", "De"):
+            with self.subTest(language=code):
+                self.assertSameRun(["count", "--language", code, "examples/quote.xlsx", "examples/report.xlsx"],
+                                   ["count", "--language", code, "examples\\quote.xlsx", "examples\\report.xlsx"])
+
+    # cmd.exe leaves wildcards to the program; a pattern that matches nothing
+    # stays as it was, and names a file that is not there.
+    def test_wildcards(self):
+        examples = sorted(str(p.relative_to(SOURCE)) for p in (SOURCE / "examples").glob("*.xlsx"))
+        lin = linux(["count", "--json", *examples], self.config)
+        win = windows(["count", "--json", "examples\\*.xlsx"])
+        self.assertEqual(win.status, 0, win.err)
+        self.assertEqual(slashes(json_values(win.out)), json_values(lin.out))
+        win = windows(["count", "--json", "examples\\q?ote.xlsx", "examples\\*.nothing"])
+        self.assertEqual(win.status, 1)
+        self.assertEqual(json_values(win.out)[0]["file"], "examples\\quote.xlsx")
+        self.assertIn("examples\\*.nothing", win.err)
+
+    # Absolute Windows paths, either separator, and names outside ASCII and
+    # outside the BMP.
+    def test_windows_paths_and_names(self):
+        folder = Path(tempfile.mkdtemp(prefix="lexitally-names-"))
+        try:
+            named = folder / "Übersicht – 日本語 😀.xlsx"
+            shutil.copy(SOURCE / "examples" / "quote.xlsx", named)
+            lin = linux(["count", "--json", str(named)], self.config)
+            self.assertEqual(lin.status, 0, lin.err)
+            for path in (wine_path(named), wine_path(named).replace("\\", "/")):
+                with self.subTest(path=path):
+                    win = windows(["count", "--json", path])
+                    self.assertEqual(win.status, 0, win.err)
+                    figures = json_values(win.out)[0]
+                    self.assertEqual(figures["file"], path)
+                    self.assertEqual(dict(figures, file=None), dict(json_values(lin.out)[0], file=None))
+            win = windows(["count", wine_path(folder / "missing 日本.xlsx")])
+            self.assertEqual(win.status, 1)
+            self.assertIn("missing 日本.xlsx: file not found", win.err)
+        finally:
+            shutil.rmtree(folder)
+
+    def test_version(self):
+        self.assertSameRun(["--version"], ["--version"])
+
+    # The shared corpus, when it is there: all sheets of every workbook.
+    def test_corpus(self):
+        if not CORPUS.is_dir():
+            self.skipTest(f"no corpus at {CORPUS}")
+        books = sorted(p for p in CORPUS.iterdir() if p.is_file())
+        for start in range(0, len(books), CHUNK):
+            chunk = books[start:start + CHUNK]
+            with self.subTest(first=chunk[0].name):
+                self.assertSameRun(["count", "--json", *map(str, chunk)],
+                                   ["count", "--json", *map(wine_path, chunk)])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,184 @@
+"""The installer in a fresh Wine prefix: silent install, what it put in place,
+the installed add-in created through its ProgID, silent uninstall, and what
+is left after it (nothing of ours).
+
+test_installer.py SETUP_EXE CHECK_EXE PREFIX
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+SETUP, CHECK_EXE, PREFIX = sys.argv[1], sys.argv[2], Path(sys.argv[3])
+ENV = dict(os.environ, WINEPREFIX=str(PREFIX), WINEDEBUG="-all", WINEARCH="win64",
+           WINEDLLOVERRIDES="mscoree,mshtml=")
+
+CLASSES = r"HKCU\Software\Classes"
+CLSID_CONNECT = "{1B39DDB6-B773-4ECE-9A0B-BFECD6C362CF}"
+CLSID_CBLXT2 = "{5E4B6DC0-3C1A-4667-888A-A1C3AF8DBAD2}"
+LIBID = "{7AB7730B-01D8-4AFB-80FC-79B55DD5A783}"
+UNINSTALL = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lexitally"
+ADDIN = r"HKCU\Software\Microsoft\Office\Excel\Addins\Lexitally.Connect"
+COMPANION = "Lexitally 2.0.xla"
+# Every key of ours that install or use may write under HKCU.
+OURS = [rf"{CLASSES}\CLSID\{CLSID_CONNECT}", rf"{CLASSES}\CLSID\{CLSID_CBLXT2}", rf"{CLASSES}\TypeLib\{LIBID}",
+        rf"{CLASSES}\Lexitally.Connect", ADDIN, UNINSTALL, r"HKCU\Software\Lexitally",
+        r"HKCU\Software\Microsoft\REG_NVLXTY"]
+FILES = ["lexitally.exe", "LXT2.txt", "uninstall.exe"] + [
+    f"{arch}\\{name}" for arch in ("x64", "x86")
+    for name in ("LXT2.dll", "LXT2.xml", "LXT2.txt", "pb.gif", "sample.xls", COMPANION)]
+
+
+def wine(*args, timeout=300):
+    return subprocess.run(["wine", *args], env=ENV, capture_output=True, timeout=timeout)
+
+
+def reg(*args):
+    return wine("reg", *args, timeout=60)
+
+
+def reg_value(key, name=None, view=None):
+    """A value's data as reg.exe prints it, or None when it is missing."""
+    run = reg("query", key, *(["/v", name] if name else ["/ve"]), *([f"/reg:{view}"] if view else []))
+    if run.returncode != 0:
+        return None
+    for line in run.stdout.decode("utf-8", "replace").splitlines():
+        match = re.match(r"\s+(.*?)\s{4}(REG_\w+)\s{4}(.*)$", line)
+        if match:
+            return match.group(3).strip()
+    return ""
+
+
+def key_exists(key, view=None):
+    return reg("query", key, *([f"/reg:{view}"] if view else [])).returncode == 0
+
+
+def unix_path(windows_path):
+    run = subprocess.run(["winepath", "-u", windows_path], env=ENV, capture_output=True, timeout=60)
+    return Path(run.stdout.decode().strip())
+
+
+def wait_for(condition, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.5)
+    return condition()
+
+
+class Installer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        PREFIX.mkdir(parents=True)
+        wine("wineboot", "-i")
+        local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
+        cls.install_dir = local + "\\Lexitally"
+        cls.install_path = unix_path(cls.install_dir)
+
+    @classmethod
+    def tearDownClass(cls):
+        # LXT2AD's window, left open by the silent uninstall, goes with the server.
+        subprocess.run(["wineserver", "-k"], env=ENV, timeout=60)
+
+    def install(self):
+        run = wine(SETUP, "/S")
+        return run.returncode
+
+    def uninstall(self):
+        # The uninstaller runs from a copy of itself and returns at once.
+        wine(str(self.install_dir) + "\\uninstall.exe", "/S")
+        self.assertTrue(wait_for(lambda: not key_exists(UNINSTALL) and not self.install_path.exists()),
+                        "the uninstall did not end")
+
+    def set_office(self, platform=None, bitness=None):
+        c2r = r"HKLM\Software\Microsoft\Office\ClickToRun\Configuration"
+        outlook = r"HKLM\Software\Microsoft\Office\16.0\Outlook"
+        for key in (c2r, outlook):
+            for view in ("64", "32"):
+                reg("delete", key, "/f", f"/reg:{view}")
+        if platform:
+            reg("add", c2r, "/v", "Platform", "/d", platform, "/f", "/reg:64")
+        if bitness:
+            reg("add", outlook, "/v", "Bitness", "/d", bitness, "/f", "/reg:32")
+
+    def test_install_use_and_uninstall(self):
+        # 64-bit Office, as Click-to-Run records it: the x64 DLL is registered.
+        self.set_office(platform="x64")
+        self.assertEqual(self.install(), 0)
+
+        with self.subTest("files"):
+            for name in FILES:
+                self.assertTrue((self.install_path / name.replace("\\", "/")).is_file(), name)
+        has_remover = (self.install_path / "LXT2AD.exe").is_file()
+        if not has_remover:
+            print("no LXT2AD.exe was installed (none in dist/win64): its part is skipped", file=sys.stderr)
+
+        x64_dll = self.install_dir + "\\x64\\LXT2.dll"
+        with self.subTest("keys"):
+            self.assertEqual(reg_value(rf"{CLASSES}\CLSID\{CLSID_CONNECT}\InprocServer32").lower(), x64_dll.lower())
+            self.assertEqual(reg_value(rf"{CLASSES}\Lexitally.Connect\CLSID"), CLSID_CONNECT)
+            self.assertEqual(reg_value(ADDIN, "LoadBehavior"), "0x3")
+            self.assertEqual(reg_value(ADDIN, "FriendlyName"), "Lexitally")
+            self.assertEqual(reg_value(UNINSTALL, "DisplayName"), "Lexitally 2.0")
+            self.assertEqual(reg_value(UNINSTALL, "DisplayVersion"), "2.0")
+            self.assertEqual(reg_value(UNINSTALL, "UninstallString"), f'"{self.install_dir}\\uninstall.exe"')
+            self.assertEqual(reg_value(UNINSTALL, "QuietUninstallString"), f'"{self.install_dir}\\uninstall.exe" /S')
+            self.assertEqual(reg_value(UNINSTALL, "RegisteredAddins").strip(), "x64")
+
+        with self.subTest("the installed counter"):
+            run = wine(str(self.install_dir) + "\\lexitally.exe", "--version")
+            self.assertEqual(run.stdout.decode().strip(), "lexitally 2.0")
+
+        with self.subTest("connects through its ProgID"):
+            # Wine looks ProgIDs up in HKLM only: a copy of the per-user keys
+            # stands in, for this check alone.
+            copies = [rf"{CLASSES}\Lexitally.Connect", rf"{CLASSES}\CLSID\{CLSID_CONNECT}"]
+            for key in copies:
+                self.assertEqual(reg("copy", key, key.replace("HKCU", "HKLM"), "/s", "/f").returncode, 0, key)
+            run = wine(CHECK_EXE)
+            for key in copies:
+                reg("delete", key.replace("HKCU", "HKLM"), "/f")
+            out = run.stdout.decode("utf-8", "replace")
+            self.assertEqual(run.returncode, 0, out)
+            self.assertIn("loaded: " + x64_dll.lower(), out.lower())
+
+        # What use leaves: the language the connection saved, a site, and
+        # Excel's lists naming the companion, which LXT2AD must clean.
+        reg("add", r"HKCU\Software\Lexitally", "/v", "Site", "/d", "http://127.0.0.1:1", "/f")
+        self.assertIsNotNone(reg_value(r"HKCU\Software\Microsoft\REG_NVLXTY", "lid"))
+        options = r"HKCU\Software\Microsoft\Office\14.0\Excel\Options"
+        companion = f'"{self.install_dir}\\x64\\{COMPANION}"'
+        reg("add", options, "/v", "OPEN", "/d", "/R \"C:\\other.xla\"", "/f")
+        reg("add", options, "/v", "OPEN1", "/d", companion, "/f")
+
+        self.uninstall()
+        with self.subTest("nothing of ours left"):
+            self.assertFalse(self.install_path.exists())
+            for key in OURS:
+                self.assertFalse(key_exists(key), key)
+                self.assertFalse(key_exists(key, view="32"), key)
+        if has_remover:
+            with self.subTest("LXT2AD ran with the companion's path"):
+                self.assertTrue(wait_for(lambda: reg_value(options, "OPEN1") is None), "OPEN1 is still there")
+                self.assertEqual(reg_value(options, "OPEN"), "/R \"C:\\other.xla\"")
+
+    def test_32_bit_office_gets_the_x86_dll_only(self):
+        # MSI-installed 32-bit Office: Outlook's Bitness in the 32-bit view.
+        # The 32-bit regsvr32 cannot run on these machines, so nothing is
+        # registered, which the installer reports with its exit code.
+        self.set_office(bitness="x86")
+        self.assertEqual(self.install(), 2)
+        self.assertFalse(key_exists(rf"{CLASSES}\CLSID\{CLSID_CONNECT}"))
+        self.assertEqual(reg_value(UNINSTALL, "RegisteredAddins").strip(), "")
+        self.uninstall()
+        self.set_office()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
