@@ -37,6 +37,13 @@ def wine(*args, timeout=300):
     return subprocess.run(["wine", *args], env=ENV, capture_output=True, timeout=timeout)
 
 
+def wine_detached(*args, timeout=300):
+    """A Wine call that may leave processes running (Wine's services, the
+    uninstaller's copy of itself, LXT2AD): they must not hold our pipes."""
+    return subprocess.run(["wine", *args], env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=timeout).returncode
+
+
 def reg(*args):
     return wine("reg", *args, timeout=60)
 
@@ -76,7 +83,10 @@ class Installer(unittest.TestCase):
     def setUpClass(cls):
         shutil.rmtree(PREFIX, ignore_errors=True)
         PREFIX.mkdir(parents=True)
-        wine("wineboot", "-i")
+        # One server for the whole run: each Wine call then costs a fraction
+        # of a second instead of a start of the prefix.
+        subprocess.run(["wineserver", "-p"], env=ENV, timeout=60)
+        wine_detached("wineboot", "-i")
         local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
         cls.install_dir = local + "\\Lexitally"
         cls.install_path = unix_path(cls.install_dir)
@@ -87,12 +97,11 @@ class Installer(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=ENV, timeout=60)
 
     def install(self):
-        run = wine(SETUP, "/S")
-        return run.returncode
+        return wine_detached(SETUP, "/S")
 
     def uninstall(self):
         # The uninstaller runs from a copy of itself and returns at once.
-        wine(str(self.install_dir) + "\\uninstall.exe", "/S")
+        wine_detached(str(self.install_dir) + "\\uninstall.exe", "/S")
         self.assertTrue(wait_for(lambda: not key_exists(UNINSTALL) and not self.install_path.exists()),
                         "the uninstall did not end")
 
