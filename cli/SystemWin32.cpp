@@ -1,6 +1,7 @@
 #include "cli/System.h"
 
 #include "addin/Settings.h"
+#include "host/Text.h"
 #include "platform/win32/Handles.h"
 
 #include <cstdint>
@@ -20,19 +21,6 @@ std::u16string fromWide(const std::wstring& text) { return std::u16string(text.b
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
-}
-
-// How many leading bytes of text end on a whole UTF-8 character: a
-// character cut by a write waits for the rest.
-size_t wholeCharacters(const std::string& text) {
-    size_t end = text.size();
-    for (size_t back = 1; back <= 3 && back <= end; ++back) {
-        auto byte = static_cast<unsigned char>(text[end - back]);
-        if ((byte & 0xC0) == 0x80) continue; // a continuation byte
-        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? end - back : end;
-    }
-    return end;
 }
 
 // A console takes UTF-16: the UTF-8 text goes out through WriteConsoleW,
@@ -62,7 +50,7 @@ protected:
 
 private:
     void write() {
-        size_t whole = wholeCharacters(pending_);
+        size_t whole = host::wholeUtf8Prefix(pending_);
         if (whole == 0) return;
         int units = MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(whole), nullptr, 0);
         std::wstring wide(static_cast<size_t>(units), L'\0');

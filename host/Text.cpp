@@ -95,4 +95,15 @@ bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+size_t wholeUtf8Prefix(std::string_view utf8) {
+    size_t end = utf8.size();
+    for (size_t back = 1; back <= 4 && back <= end; ++back) {
+        auto byte = static_cast<unsigned char>(utf8[end - back]);
+        if ((byte & 0xC0) == 0x80) continue; // a continuation byte
+        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? end - back : end;
+    }
+    return end;
+}
+
 } // namespace host

@@ -9,6 +9,11 @@ namespace host {
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
 
+// How many leading bytes of a UTF-8 text end on a whole character: what a
+// writer that converts as it goes can send now, the rest waiting for the
+// bytes that complete it.
+size_t wholeUtf8Prefix(std::string_view utf8);
+
 // Plain ASCII case folding, enough for Excel names (sheet names, function names).
 bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b);
 
