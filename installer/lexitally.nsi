@@ -87,11 +87,7 @@ Section "Install"
     File "${DIST}\win64\lexitally.exe"
     ; The counter's folder is its add-in folder: the language list lies there.
     File "${DIST}\win64\LXT2.txt"
-!if /FileExists "${DIST}\win64\LXT2AD.exe"
     File "${DIST}\win64\LXT2AD.exe"
-!else
-    !warning "no LXT2AD.exe in ${DIST}\win64: the uninstaller will not run it"
-!endif
     !insertmacro ADDIN_FILES x64 win64
     !insertmacro ADDIN_FILES x86 win32
     WriteUninstaller "$INSTDIR\uninstall.exe"

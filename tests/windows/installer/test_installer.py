@@ -28,7 +28,7 @@ COMPANION = "Lexitally 2.0.xla"
 OURS = [rf"{CLASSES}\CLSID\{CLSID_CONNECT}", rf"{CLASSES}\CLSID\{CLSID_CBLXT2}", rf"{CLASSES}\TypeLib\{LIBID}",
         rf"{CLASSES}\Lexitally.Connect", ADDIN, UNINSTALL, r"HKCU\Software\Lexitally",
         r"HKCU\Software\Microsoft\REG_NVLXTY"]
-FILES = ["lexitally.exe", "LXT2.txt", "uninstall.exe"] + [
+FILES = ["lexitally.exe", "LXT2.txt", "LXT2AD.exe", "uninstall.exe"] + [
     f"{arch}\\{name}" for arch in ("x64", "x86")
     for name in ("LXT2.dll", "LXT2.xml", "LXT2.txt", "pb.gif", "sample.xls", COMPANION)]
 
@@ -124,9 +124,6 @@ class Installer(unittest.TestCase):
         with self.subTest("files"):
             for name in FILES:
                 self.assertTrue((self.install_path / name.replace("\\", "/")).is_file(), name)
-        has_remover = (self.install_path / "LXT2AD.exe").is_file()
-        if not has_remover:
-            print("no LXT2AD.exe was installed (none in dist/win64): its part is skipped", file=sys.stderr)
 
         x64_dll = self.install_dir + "\\x64\\LXT2.dll"
         with self.subTest("keys"):
@@ -161,10 +158,11 @@ class Installer(unittest.TestCase):
         # Excel's lists naming the companion, which LXT2AD must clean.
         reg("add", r"HKCU\Software\Lexitally", "/v", "Site", "/d", "http://127.0.0.1:1", "/f")
         self.assertIsNotNone(reg_value(r"HKCU\Software\Microsoft\REG_NVLXTY", "lid"))
-        options = r"HKCU\Software\Microsoft\Office\14.0\Excel\Options"
+        options = [rf"HKCU\Software\Microsoft\Office\{v}\Excel\Options" for v in ("16.0", "14.0")]
         companion = f'"{self.install_dir}\\x64\\{COMPANION}"'
-        reg("add", options, "/v", "OPEN", "/d", "/R \"C:\\other.xla\"", "/f")
-        reg("add", options, "/v", "OPEN1", "/d", companion, "/f")
+        for key in options:
+            reg("add", key, "/v", "OPEN", "/d", "/R \"C:\\other.xla\"", "/f")
+            reg("add", key, "/v", "OPEN1", "/d", companion, "/f")
 
         self.uninstall()
         with self.subTest("nothing of ours left"):
@@ -172,10 +170,10 @@ class Installer(unittest.TestCase):
             for key in OURS:
                 self.assertFalse(key_exists(key), key)
                 self.assertFalse(key_exists(key, view="32"), key)
-        if has_remover:
-            with self.subTest("LXT2AD ran with the companion's path"):
-                self.assertTrue(wait_for(lambda: reg_value(options, "OPEN1") is None), "OPEN1 is still there")
-                self.assertEqual(reg_value(options, "OPEN"), "/R \"C:\\other.xla\"")
+        for key in options:
+            with self.subTest("LXT2AD ran with the companion's path", key=key):
+                self.assertTrue(wait_for(lambda: reg_value(key, "OPEN1") is None), "OPEN1 is still there")
+                self.assertEqual(reg_value(key, "OPEN"), "/R \"C:\\other.xla\"")
 
     def test_32_bit_office_gets_the_x86_dll_only(self):
         # MSI-installed 32-bit Office: Outlook's Bitness in the 32-bit view.
