@@ -162,6 +162,31 @@ class SameFigures(unittest.TestCase):
         finally:
             shutil.rmtree(folder)
 
+    # The language last chosen in the add-in (its encoded setting, "Fr" here)
+    # is the counter's default; neither a run nor --language writes it.
+    def test_the_add_ins_language_choice(self):
+        key, french = r"HKCU\Software\Microsoft\REG_NVLXTY", "6AA2"
+
+        def saved():
+            run = subprocess.run(["wine", "reg", "query", key, "/v", "lid"], capture_output=True, timeout=60)
+            return run.stdout.decode("utf-8", "replace").split()[-1] if run.returncode == 0 else None
+
+        subprocess.run(["wine", "reg", "add", key, "/v", "lid", "/t", "REG_BINARY", "/d", french, "/f"],
+                       capture_output=True, timeout=60)
+        try:
+            lin = linux(["count", "--language", "Fr", "examples/quote.xlsx"], self.config)
+            win = windows(["count", "examples\\quote.xlsx"])
+            self.assertEqual(win.out.replace("\\", "/"), lin.out)
+            self.assertEqual(saved(), french)
+            self.assertSameRun(["count", "--language", "De", "examples/quote.xlsx"],
+                               ["count", "--language", "De", "examples\\quote.xlsx"])
+            self.assertEqual(saved(), french)
+        finally:
+            subprocess.run(["wine", "reg", "delete", key, "/f"], capture_output=True, timeout=60)
+        # Without a saved choice: English, and still nothing written.
+        self.assertSameRun(["count", "examples/quote.xlsx"], ["count", "examples\\quote.xlsx"])
+        self.assertIsNone(saved())
+
     def test_version(self):
         self.assertSameRun(["--version"], ["--version"])
 
