@@ -1,6 +1,7 @@
 #pragma once
 // A sheet's drawing part: its shapes with their texts, groups' members and
 // SmartArt diagrams' nodes.
+#include "host/Mutex.h"
 #include "host/embedded/Model.h"
 #include "host/embedded/XlsxZip.h"
 
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +29,7 @@ public:
                                 const std::function<std::vector<ShapeModel>()>& parse);
 
 private:
-    std::mutex mutex_;
+    host::Mutex mutex_;
     std::unordered_map<int64_t, Shapes> parts_; // by zip entry and kind
 };
 
