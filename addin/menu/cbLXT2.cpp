@@ -8,15 +8,19 @@
 namespace addin {
 
 void cbLXT2::cbBtn(std::shared_ptr<host::CommandBarControl> button) {
-    click_.reset();
+    // The new connection first: a button that cannot be connected leaves
+    // the held one as it was.
+    std::unique_ptr<host::EventConnection> click;
+    if (button) {
+        std::weak_ptr<cbLXT2> self = weak_from_this();
+        click = button->onClick([self](std::shared_ptr<host::CommandBarControl> ctrl, bool& cancelDefault) {
+            // Held for the whole click: Remove disconnects the add-in, which
+            // lets go of every sink, this one included.
+            if (auto sink = self.lock()) sink->cbBtn_Click(ctrl, cancelDefault);
+        });
+    }
+    click_ = std::move(click);
     cbBtn_ = std::move(button);
-    if (!cbBtn_) return;
-    std::weak_ptr<cbLXT2> self = weak_from_this();
-    click_ = cbBtn_->onClick([self](std::shared_ptr<host::CommandBarControl> ctrl, bool& cancelDefault) {
-        // Held for the whole click: Remove disconnects the add-in, which
-        // lets go of every sink, this one included.
-        if (auto sink = self.lock()) sink->cbBtn_Click(ctrl, cancelDefault);
-    });
 }
 
 void cbLXT2::cbBtn_Click(const std::shared_ptr<host::CommandBarControl>& Ctrl, bool& CancelDefault) {

@@ -15,7 +15,8 @@ public:
 
     const std::shared_ptr<host::CommandBarControl>& cbBtn() const { return cbBtn_; }
     // Holds the button and connects to its Click event; the previous
-    // button's connection ends.
+    // button's connection ends. A control that raises no Click is refused
+    // (HostError) and the held button stays connected.
     void cbBtn(std::shared_ptr<host::CommandBarControl> button);
 
     // Runs the command of the button's tag; cancels Office's own action for

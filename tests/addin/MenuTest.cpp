@@ -195,6 +195,46 @@ TEST(LegacyMenu, OtherTagsOnlyCancelTheDefault) {
     EXPECT_EQ(x.disconnections, 0);
 }
 
+// A sink follows the button it holds: another button takes the connection
+// over, Nothing ends it, and a control that raises no Click is refused with
+// the held button still connected, as a WithEvents variable keeps its object
+// when a Set fails.
+TEST(LegacyMenu, ASinkFollowsItsButton) {
+    Excel2003 x;
+    auto popup = x.excel->commandBars()->item(1)->controls()->item(6)->controls()->item(19);
+    auto first = popup->controls()->add(1);
+    auto second = popup->controls()->add(1);
+    auto& firstModel = x.popup()->children.at(4);
+    auto& secondModel = x.popup()->children.at(5);
+    auto clicked = [](const std::shared_ptr<ControlModel>& model) {
+        bool cancel = false;
+        host::embedded::EmbeddedExcel::click(model, cancel);
+        return cancel;
+    };
+
+    auto sink = std::make_shared<addin::cbLXT2>(x.state);
+    sink->cbBtn(first);
+    EXPECT_EQ(firstModel->clickHandlers.size(), 1u);
+    EXPECT_TRUE(clicked(firstModel));
+
+    sink->cbBtn(second);
+    EXPECT_TRUE(firstModel->clickHandlers.empty());
+    EXPECT_FALSE(clicked(firstModel));
+    EXPECT_TRUE(clicked(secondModel));
+
+    EXPECT_THROW(sink->cbBtn(popup), host::HostError);
+    EXPECT_EQ(sink->cbBtn(), second);
+    EXPECT_TRUE(clicked(secondModel));
+
+    sink->cbBtn(nullptr);
+    EXPECT_EQ(sink->cbBtn(), nullptr);
+    EXPECT_TRUE(secondModel->clickHandlers.empty());
+
+    sink->cbBtn(first);
+    sink.reset();
+    EXPECT_TRUE(firstModel->clickHandlers.empty());
+}
+
 // On Excel 2007 and later there is no menu.
 TEST(LegacyMenu, NotBuiltWithTheRibbon) {
     auto excel = host::embedded::EmbeddedExcel::create();
