@@ -293,6 +293,21 @@ HRESULT ConnectObject::btnUpdateLanguageList_Click(IRibbonControl*) {
     });
 }
 
+HRESULT ConnectObject::txtRemoverMB_Add() {
+    return comEntry([&] {
+        connect().txtRemoverMB_Add();
+        return S_OK;
+    });
+}
+
+// Excel's error passes to the caller when there is no popup to remove.
+HRESULT ConnectObject::remMenuBar() {
+    return comEntry([&] {
+        connect().remMenuBar();
+        return S_OK;
+    });
+}
+
 // Members whose behaviour arrives with later changes: a clear failure, never
 // a silent success.
 HRESULT ConnectObject::FileExists(BSTR, VARIANT_BOOL* result) {
@@ -306,8 +321,6 @@ HRESULT ConnectObject::btnExit_Click(IRibbonControl*) {
         return S_OK;
     });
 }
-HRESULT ConnectObject::txtRemoverMB_Add() { return notImplemented(); }
-HRESULT ConnectObject::remMenuBar() { return notImplemented(); }
 
 // The service commands have no guard of their own: a failure reaches Office.
 HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) {

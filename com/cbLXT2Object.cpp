@@ -2,11 +2,18 @@
 
 #include "com/ComEntry.h"
 
+#include "addin/menu/cbLXT2.h"
+#include "host/com/ComHost.h"
+
 namespace lexitally::com {
 
-cbLXT2Object::cbLXT2Object() { objectCreated(); }
+cbLXT2Object::cbLXT2Object() : sink_(std::make_shared<addin::cbLXT2>(addinState())) { objectCreated(); }
 
-cbLXT2Object::~cbLXT2Object() { objectDestroyed(); }
+cbLXT2Object::~cbLXT2Object() {
+    // Unadvised while the library still counts us.
+    sink_.reset();
+    objectDestroyed();
+}
 
 HRESULT cbLXT2Object::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
@@ -35,10 +42,26 @@ HRESULT cbLXT2Object::InterfaceSupportsErrorInfo(REFIID iid) {
 }
 
 HRESULT cbLXT2Object::get_cbBtn(IDispatch** cbBtn) {
-    if (cbBtn) *cbBtn = nullptr;
-    return notImplemented();
+    if (!cbBtn) return E_POINTER;
+    *cbBtn = nullptr;
+    return comEntry([&] {
+        // Only buttons set through us are held, so the object behind is ours
+        // to hand back.
+        if (const auto& held = sink_->cbBtn()) {
+            if (IDispatch* button = host::com::dispatchOf(*held)) {
+                button->AddRef();
+                *cbBtn = button;
+            }
+        }
+        return S_OK;
+    });
 }
 
-HRESULT cbLXT2Object::putref_cbBtn(IDispatch*) { return notImplemented(); }
+HRESULT cbLXT2Object::putref_cbBtn(IDispatch* cbBtn) {
+    return comEntry([&] {
+        sink_->cbBtn(host::com::wrapControl(cbBtn));
+        return S_OK;
+    });
+}
 
 } // namespace lexitally::com

@@ -1,10 +1,18 @@
 #pragma once
-// The legacy menu button's click sink "cbLXT2". Its click handling comes with
-// the legacy menu; until then its members fail with "not implemented".
+// The legacy menu button's click sink "cbLXT2": holds a CommandBarButton and
+// answers its Click with the menu's dispatcher, on the library's state. The
+// connection is the portable sink's, made through host/com on the button's
+// connection point; it ends when another button (or Nothing) is set and
+// when the object goes.
 #include "com/Dispatch.h"
 #include "com/LXT2.h"
 
 #include <atomic>
+#include <memory>
+
+namespace addin {
+class cbLXT2;
+}
 
 namespace lexitally::com {
 
@@ -25,6 +33,7 @@ public:
 private:
     ~cbLXT2Object();
     std::atomic<ULONG> references_{1};
+    std::shared_ptr<addin::cbLXT2> sink_;
 };
 
 } // namespace lexitally::com

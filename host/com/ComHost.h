@@ -25,4 +25,10 @@ std::shared_ptr<Range> wrapRange(IDispatch* range);
 // wrapRange (not AddRef'd), or null for any other range.
 IDispatch* dispatchOf(Range& range);
 
+// The same pair for a command bar control: an Excel control from a COM
+// caller (AddRef'd; null for null), and the object behind a control from
+// here (not AddRef'd), or null.
+std::shared_ptr<CommandBarControl> wrapControl(IDispatch* control);
+IDispatch* dispatchOf(CommandBarControl& control);
+
 } // namespace host::com

@@ -259,4 +259,13 @@ std::shared_ptr<Range> wrapRange(IDispatch* range) { return wrap<ComRange>(Dispa
 
 IDispatch* dispatchOf(Range& range) { return rangeDispatch(range); }
 
+std::shared_ptr<CommandBarControl> wrapControl(IDispatch* control) {
+    return wrap<ComControl>(Dispatch(com_ptr<IDispatch>(control)));
+}
+
+IDispatch* dispatchOf(CommandBarControl& control) {
+    auto* c = dynamic_cast<ComControl*>(&control);
+    return c ? c->dispatch().get() : nullptr;
+}
+
 } // namespace host::com

@@ -66,6 +66,15 @@ Else
 End If
 Check Err.Number = 0, "putting the site back"
 
+' The legacy menu without Excel: building skips every step that fails;
+' removing has no menu to take and fails with 91.
+Err.Clear
+obj.txtRemoverMB_Add
+Check Err.Number = 0, "txtRemoverMB_Add without Excel"
+Err.Clear
+obj.remMenuBar
+Check Err.Number = 91, "remMenuBar without Excel fails with 91"
+
 ' The Ribbon XML is IRibbonExtensibility's, not part of the automation
 ' interface: late binding doesn't find it (438).
 Err.Clear

@@ -1,7 +1,9 @@
 // The real LXT2.dll driven as Excel drives it, against the Excel stand-in:
 // connection through IDTExtensibility2, the Ribbon XML, WordCount and the
 // count commands by name through IDispatch, with the statistics window shown
-// for real, read, photographed and closed; then disconnection.
+// for real, read, photographed and closed; then disconnection. Then Excel
+// 2003: the legacy menu, its clicks through the buttons' connection points,
+// Remove, and the click sink class cbLXT2 by itself.
 #include "Books.h"
 #include "Check.h"
 #include "StandIn.h"
@@ -47,6 +49,8 @@ std::wstring windowsPath(const char* unixPath) {
 
 std::string narrow(const std::wstring& s) { return win::narrow(s); }
 std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
 // The control Office passes to a Ribbon callback.
 class RibbonControl : public IRibbonControl {
@@ -465,6 +469,317 @@ void wordCount(IDispatch* addin, std::shared_ptr<host::embedded::EmbeddedExcel> 
                         ", expected " + host::utf8(host::toText(expected)));
 }
 
+// The legacy menu of Excel 2003 and the click sinks behind it.
+using host::embedded::ControlModel;
+using host::embedded::EmbeddedExcel;
+
+const wchar_t* const noWorkbookMessage = L"Please add or open a Workbook First!";
+
+std::vector<std::shared_ptr<ControlModel>>& sixthMenu(EmbeddedExcel& excel) {
+    return excel.commandBarList().front()->root->children.at(5)->children;
+}
+
+size_t connectedButtons(const ControlModel& popup) {
+    size_t n = 0;
+    for (const auto& button : popup.children)
+        n += button->clickHandlers.size();
+    return n;
+}
+
+std::string counts() {
+    return std::to_string(standin::liveClickConnections()) + " click connections and " +
+           std::to_string(standin::liveObjects()) + " stand-in objects left";
+}
+
+// The statistics window's status line as it is shown, before its first
+// count rewrites it: read when the window is activated, which its show does
+// before the layout event that starts the count.
+std::wstring statusAtShow;
+
+LRESULT CALLBACK noteStatusAtShow(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE) {
+        HWND window = reinterpret_cast<HWND>(wp);
+        if (textOf(window) == statisticsCaption)
+            statusAtShow = textOf(findControl(window, platform::win32::controlId(u"lblStatus")));
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+struct UnhookCloser {
+    void operator()(HHOOK h) const noexcept { UnhookWindowsHookEx(h); }
+};
+using unique_hhook = win::UniqueHandle<HHOOK, UnhookCloser>;
+
+// A message box of this process: Windows' dialog class.
+BOOL CALLBACK matchOwnDialog(HWND h, LPARAM param) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(h, &process);
+    wchar_t name[16] = {};
+    GetClassNameW(h, name, 16);
+    if (process != GetCurrentProcessId() || wcscmp(name, L"#32770") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(param) = h;
+    return FALSE;
+}
+
+// Waits for the plain message box, reads it and closes it with Enter.
+struct BoxWatch {
+    std::wstring text;
+    bool onlyOk = false;
+    bool statisticsShown = false;
+};
+
+DWORD WINAPI watchMessageBox(void* param) {
+    auto& w = *static_cast<BoxWatch*>(param);
+    // The message's static control, in Windows' message box and in Wine's.
+    const int messageId = 0xFFFF;
+    ULONGLONG deadline = GetTickCount64() + 60000;
+    HWND box = nullptr;
+    while (GetTickCount64() < deadline) {
+        EnumWindows(matchOwnDialog, reinterpret_cast<LPARAM>(&box));
+        if (box && IsWindowVisible(box)) break;
+        box = nullptr;
+        Sleep(20);
+    }
+    if (!box) {
+        std::printf("FAILED: the message box never appeared\n");
+        std::fflush(stdout);
+        ExitProcess(3);
+    }
+    w.text = textOf(GetDlgItem(box, messageId));
+    HWND ok = GetDlgItem(box, IDOK), cancel = GetDlgItem(box, IDCANCEL);
+    w.onlyOk = ok && IsWindowVisible(ok) && !(cancel && IsWindowVisible(cancel));
+    w.statisticsShown = ownWindow(statisticsCaption) != nullptr;
+    PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
+    while (IsWindow(box) && GetTickCount64() < deadline)
+        Sleep(20);
+    if (IsWindow(box)) {
+        std::printf("FAILED: Enter did not close the message box\n");
+        std::fflush(stdout);
+        ExitProcess(4);
+    }
+    return 0;
+}
+
+// A click on a button as Excel raises it: through the connection point to
+// the sinks advised there. Answers the CancelDefault they leave.
+bool click(const std::shared_ptr<ControlModel>& button, bool cancelDefault = false) {
+    EmbeddedExcel::click(button, cancelDefault);
+    return cancelDefault;
+}
+
+// "&Word Count..." with a workbook open: the statistics window, opened with
+// the status text and counting the active sheet, as the window's own
+// default mode does.
+void clickCount(const std::shared_ptr<ControlModel>& button) {
+    Figures expected = expectedFigures(&addin::Connect::btnCountActiveSheet_Click);
+    Watch w;
+    statusAtShow = L"(not seen)";
+    bool cancel = false;
+    {
+        unique_hhook hook(SetWindowsHookExW(WH_CBT, noteStatusAtShow, nullptr, GetCurrentThreadId()));
+        CHECK(hook);
+        win::unique_handle thread(CreateThread(nullptr, 0, watch, &w, 0, nullptr));
+        cancel = click(button);
+        WaitForSingleObject(thread.get(), INFINITE);
+    }
+    CHECK_MSG(statusAtShow == L"Analayzing...Please Wait", "status at show: " + narrow(statusAtShow));
+    CHECK(w.shown && w.filled);
+    CHECK_MSG(w.figures == expected, "window shows " + show(w.figures) + ", expected " + show(expected));
+    CHECK(cancel);
+    std::printf("menu count: status \"%s\" at show, then %s\n", narrow(statusAtShow).c_str(), show(w.figures).c_str());
+}
+
+// With no workbook the plain message box, and CancelDefault as it came.
+void clickCountWithoutWorkbook(const std::shared_ptr<ControlModel>& button) {
+    BoxWatch w;
+    win::unique_handle thread(CreateThread(nullptr, 0, watchMessageBox, &w, 0, nullptr));
+    bool cancel = click(button);
+    WaitForSingleObject(thread.get(), INFINITE);
+    CHECK_MSG(w.text == noWorkbookMessage, "message box says \"" + narrow(w.text) + "\"");
+    CHECK(w.onlyOk);
+    CHECK(!w.statisticsShown);
+    CHECK(!cancel);
+    std::printf("menu count without a workbook: message box \"%s\"\n", narrow(w.text).c_str());
+}
+
+HRESULT property(IDispatch* object, const wchar_t* name, WORD flags, VARIANT* value, EXCEPINFO* info) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{};
+    if (flags == DISPATCH_PROPERTYPUTREF) params = DISPPARAMS{value, &put, 1, 1};
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                          flags == DISPATCH_PROPERTYGET ? value : nullptr, info, nullptr);
+}
+
+// Set sink.cbBtn = button, late-bound as VB makes it; the scode of a failure.
+SCODE setButton(IDispatch* sink, IDispatch* button) {
+    unique_variant value;
+    V_VT(value.get()) = VT_DISPATCH;
+    V_DISPATCH(value.get()) = button;
+    if (button) button->AddRef();
+    EXCEPINFO info{};
+    HRESULT hr = property(sink, L"cbBtn", DISPATCH_PROPERTYPUTREF, value.get(), &info);
+    unique_bstr source(info.bstrSource), description(info.bstrDescription), help(info.bstrHelpFile);
+    return hr == DISP_E_EXCEPTION ? info.scode : hr;
+}
+
+com_ptr<IDispatch> heldButton(IDispatch* sink) {
+    unique_variant value;
+    EXCEPINFO info{};
+    HRESULT hr = property(sink, L"cbBtn", DISPATCH_PROPERTYGET, value.get(), &info);
+    unique_bstr source(info.bstrSource), description(info.bstrDescription), help(info.bstrHelpFile);
+    CHECK(SUCCEEDED(hr) && V_VT(value.get()) == VT_DISPATCH);
+    return SUCCEEDED(hr) && V_VT(value.get()) == VT_DISPATCH ? com_ptr<IDispatch>(V_DISPATCH(value.get()))
+                                                             : com_ptr<IDispatch>();
+}
+
+// "Lexitally.cbLXT2" by itself, late-bound: it holds the button it is given
+// and answers that button's clicks through its connection point; another
+// button, Nothing or its release ends the connection.
+void sinkClass(GetClassObjectFn getClassObject) {
+    auto excel = EmbeddedExcel::create();
+    auto menus = excel->commandBars()->item(1)->controls();
+    auto first = standin::control(menus->item(7)->controls()->item(1));
+    auto second = standin::control(menus->item(7)->controls()->item(2));
+    auto popup = standin::control(menus->item(7));
+    auto& models = excel->commandBarList().front()->root->children.at(6)->children;
+    long baseline = standin::liveObjects();
+
+    com_ptr<IClassFactory> factory;
+    CHECK(SUCCEEDED(getClassObject(CLSID_cbLXT2, IID_IClassFactory, factory.put_void())));
+    com_ptr<IDispatch> sink;
+    CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, sink.put_void())));
+    factory.reset();
+    if (!sink) return;
+
+    CHECK(!heldButton(sink.get()));
+    CHECK(setButton(sink.get(), first.get()) == S_OK);
+    CHECK(heldButton(sink.get()).get() == first.get());
+    CHECK(models[0]->clickHandlers.size() == 1);
+    // Not one of the menu's tags: the dispatcher only cancels the default.
+    CHECK(click(models[0]));
+
+    // A popup raises no Click: refused, and the held button stays connected.
+    CHECK_MSG(setButton(sink.get(), popup.get()) == static_cast<SCODE>(0x800A03EC), "a popup as cbBtn");
+    CHECK(heldButton(sink.get()).get() == first.get());
+    CHECK(click(models[0]));
+
+    CHECK(setButton(sink.get(), second.get()) == S_OK);
+    CHECK(models[0]->clickHandlers.empty() && models[1]->clickHandlers.size() == 1);
+    CHECK(!click(models[0]));
+    CHECK(click(models[1]));
+
+    CHECK(setButton(sink.get(), nullptr) == S_OK);
+    CHECK(!heldButton(sink.get()));
+    CHECK(models[1]->clickHandlers.empty());
+    CHECK_MSG(standin::liveClickConnections() == 0, counts());
+
+    CHECK(setButton(sink.get(), first.get()) == S_OK);
+    sink.reset();
+    CHECK(models[0]->clickHandlers.empty());
+    CHECK_MSG(standin::liveClickConnections() == 0 && standin::liveObjects() == baseline, counts());
+}
+
+// Excel 2003: connection builds the popup with its four buttons and their
+// sinks; the count button's two paths; Remove disconnects the add-in once,
+// which takes the popup and every connection with it.
+void legacyMenu(GetClassObjectFn getClassObject) {
+    auto excel = EmbeddedExcel::create();
+    excel->setVersion(host::Variant(u"11.0"));
+    excel->addWorkbook(books::report());
+    com_ptr<IClassFactory> factory;
+    CHECK(SUCCEEDED(getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void())));
+    com_ptr<IDispatch> addin;
+    CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, addin.put_void())));
+    factory.reset();
+    if (!addin) return;
+    auto extensibility = addin.query<IDTExtensibility2>(iidExtensibility);
+    CHECK(extensibility);
+    if (!extensibility) return;
+
+    // Excel's COM add-in list: setting Connect to False disconnects.
+    int disconnections = 0;
+    auto entry = std::make_shared<host::embedded::ComAddInEntry>();
+    entry->progId = u"Lexitally.Connect";
+    entry->onDisconnect = [&] {
+        ++disconnections;
+        CHECK(SUCCEEDED(extensibility->OnDisconnection(ext_dm_UserClosed, nullptr)));
+    };
+    excel->comAddInList().push_back(entry);
+
+    auto application = standin::application(excel);
+    CHECK(SUCCEEDED(extensibility->OnConnection(application.get(), ext_cm_AfterStartup, nullptr, nullptr)));
+    application.reset();
+
+    auto& menu = sixthMenu(*excel);
+    CHECK_MSG(menu.size() == 19, std::to_string(menu.size()) + " controls in the sixth menu");
+    if (menu.size() != 19) return;
+    auto popup = menu[18];
+    CHECK(popup->caption == u"&Word Count" && popup->type == 10 && !popup->temporary);
+    struct Row {
+        const char16_t* caption;
+        int faceId;
+        const char16_t* tag;
+        bool parameter, beginGroup;
+    };
+    const Row rows[] = {
+        {u"&Word Count...", 65, u"LXS0", false, false},
+        {u"About Lexitally", 487, u"LXS21", true, true},
+        {u"Online &User Guide", 984, u"LXS15", true, false},
+        {u"Remove Word Count Addin", 9101, u"LXS17", true, true},
+    };
+    CHECK_MSG(popup->children.size() == 4, std::to_string(popup->children.size()) + " buttons");
+    if (popup->children.size() != 4) return;
+    for (size_t i = 0; i < 4; ++i) {
+        const auto& b = *popup->children[i];
+        const Row& r = rows[i];
+        bool parameterSet = !b.parameter.isEmpty();
+        CHECK_MSG(b.type == 1 && b.caption == r.caption && b.faceId == r.faceId && b.tag == r.tag && b.style == 3 &&
+                      parameterSet == r.parameter && (!r.parameter || host::toNumber(b.parameter) == 1) &&
+                      b.beginGroup == r.beginGroup && b.clickHandlers.size() == 1,
+                  "button " + host::utf8(r.caption));
+    }
+    CHECK_MSG(standin::liveClickConnections() == 4, counts());
+
+    // The two methods by name: removal takes the popup, a second removal
+    // finds none and fails with Excel's error; building again makes a fresh
+    // popup whose sinks replace the old ones.
+    unique_variant none;
+    std::wstring error;
+    CHECK(SUCCEEDED(callByName(addin.get(), L"remMenuBar", {}, none.get())));
+    CHECK_MSG(menu.size() == 18, std::to_string(menu.size()) + " controls after remMenuBar");
+    CHECK(callByName(addin.get(), L"remMenuBar", {}, none.get(), &error) == DISP_E_EXCEPTION);
+    CHECK_MSG(error.rfind(L"800A0009 ", 0) == 0, "a second remMenuBar: " + narrow(error));
+    CHECK(SUCCEEDED(callByName(addin.get(), L"txtRemoverMB_Add", {}, none.get())));
+    CHECK_MSG(menu.size() == 19 && menu[18]->caption == u"&Word Count" && menu[18] != popup,
+              std::to_string(menu.size()) + " controls after txtRemoverMB_Add");
+    CHECK(connectedButtons(*popup) == 0);
+    popup = menu.back();
+    CHECK(popup->children.size() == 4 && connectedButtons(*popup) == 4);
+    CHECK_MSG(standin::liveClickConnections() == 4, counts());
+    if (popup->children.size() != 4) return;
+
+    clickCount(popup->children[0]);
+    excel->workbooks()->item(1)->close(false);
+    clickCountWithoutWorkbook(popup->children[0]);
+
+    // Remove: the clicked sink still runs while the disconnection lets go of
+    // it and the other three.
+    CHECK(click(popup->children[3]));
+    CHECK(disconnections == 1);
+    CHECK_MSG(menu.size() == 18, std::to_string(menu.size()) + " controls after Remove");
+    CHECK(connectedButtons(*popup) == 0);
+    CHECK_MSG(standin::liveClickConnections() == 0, counts());
+
+    excel->comAddInList().clear();
+    extensibility.reset();
+    addin.reset();
+    CHECK_MSG(standin::liveObjects() == 0, counts());
+}
+
 } // namespace
 
 int main() {
@@ -476,9 +791,8 @@ int main() {
             std::printf("FAILED: cannot load %s (%lu)\n", narrow(dll).c_str(), GetLastError());
             return 1;
         }
-        using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
         using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
-        auto getClassObject = reinterpret_cast<GetClassObject>(
+        auto getClassObject = reinterpret_cast<GetClassObjectFn>(
             reinterpret_cast<void*>(GetProcAddress(library.get(), "DllGetClassObject")));
         auto canUnloadNow =
             reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library.get(), "DllCanUnloadNow")));
@@ -532,6 +846,11 @@ int main() {
             // The add-in let go of every Excel object it held.
             CHECK_MSG(standin::liveObjects() == 0, std::to_string(standin::liveObjects()) + " stand-in objects left");
         }
+        CHECK(canUnloadNow() == S_OK);
+
+        legacyMenu(getClassObject);
+        sinkClass(getClassObject);
+        // No sink of the library's is left alive, nor any object of Excel's.
         CHECK(canUnloadNow() == S_OK);
     }
     CoUninitialize();

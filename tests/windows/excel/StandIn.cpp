@@ -24,6 +24,7 @@ using lexitally::win::unique_bstr;
 using lexitally::win::unique_variant;
 
 std::atomic<long> live{0};
+std::atomic<long> clickConnections{0};
 
 // A call that fails with a plain HRESULT, as a type library's Invoke does.
 struct InvokeFailure {
@@ -563,7 +564,10 @@ public:
         : owner_(owner), control_(std::move(control)) {
         ++live;
     }
-    virtual ~ClickPoint() { --live; }
+    virtual ~ClickPoint() {
+        clickConnections -= static_cast<long>(sinks_.size());
+        --live;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -591,7 +595,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override;
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
-        return sinks_.erase(cookie) ? S_OK : CONNECT_E_NOCONNECTION;
+        if (!sinks_.erase(cookie)) return CONNECT_E_NOCONNECTION;
+        --clickConnections;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** out) override {
         if (out) *out = nullptr;
@@ -695,6 +701,7 @@ HRESULT ClickPoint::Advise(IUnknown* sink, DWORD* cookie) {
         });
         *cookie = nextCookie_++;
         sinks_[*cookie] = std::move(connection);
+        ++clickConnections;
         return S_OK;
     } catch (...) {
         return CONNECT_E_CANNOTCONNECT;
@@ -810,6 +817,11 @@ com_ptr<IDispatch> range(std::shared_ptr<host::Range> r) {
     return com_ptr<IDispatch>::attach(new RangeObject(std::move(r)));
 }
 
+com_ptr<IDispatch> control(std::shared_ptr<host::CommandBarControl> c) {
+    return com_ptr<IDispatch>::attach(new ControlObject(std::move(c)));
+}
+
 long liveObjects() { return live.load(); }
+long liveClickConnections() { return clickConnections.load(); }
 
 } // namespace standin

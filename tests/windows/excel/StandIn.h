@@ -20,8 +20,14 @@ com_ptr<IDispatch> application(std::shared_ptr<host::embedded::EmbeddedExcel> ex
 // function).
 com_ptr<IDispatch> range(std::shared_ptr<host::Range> range);
 
+// A CommandBarControl object over an embedded control (what Excel hands an
+// add-in that looks the control up).
+com_ptr<IDispatch> control(std::shared_ptr<host::CommandBarControl> control);
+
 // Stand-in objects alive now, for leak checks.
 long liveObjects();
+// Sinks advised on buttons' Click connection points and not unadvised yet.
+long liveClickConnections();
 
 // The event interface of command bar buttons.
 extern const IID iidButtonEvents;
