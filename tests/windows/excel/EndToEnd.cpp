@@ -711,8 +711,20 @@ void legacyMenu(GetClassObjectFn getClassObject) {
     excel->comAddInList().push_back(entry);
 
     auto application = standin::application(excel);
+    standin::controlPropertiesSet().clear();
     CHECK(SUCCEEDED(extensibility->OnConnection(application.get(), ext_cm_AfterStartup, nullptr, nullptr)));
     application.reset();
+
+    // The popup's caption, then each button's properties in their order.
+    std::vector<std::u16string> order = {u"Caption", u"Caption", u"FaceId", u"Tag", u"Style"};
+    for (bool beginGroup : {true, false, true}) {
+        order.insert(order.end(), {u"Style", u"Caption", u"FaceId", u"Tag", u"Parameter"});
+        if (beginGroup) order.push_back(u"BeginGroup");
+    }
+    std::string set;
+    for (const auto& name : standin::controlPropertiesSet())
+        set += host::utf8(name) + " ";
+    CHECK_MSG(standin::controlPropertiesSet() == order, "properties set: " + set);
 
     auto& menu = sixthMenu(*excel);
     CHECK_MSG(menu.size() == 19, std::to_string(menu.size()) + " controls in the sixth menu");

@@ -25,6 +25,7 @@ using lexitally::win::unique_variant;
 
 std::atomic<long> live{0};
 std::atomic<long> clickConnections{0};
+std::vector<std::u16string> controlPuts;
 
 // A call that fails with a plain HRESULT, as a type library's Invoke does.
 struct InvokeFailure {
@@ -215,6 +216,7 @@ public:
                 unique_variant v;
                 if (FAILED(VariantCopyInd(v.get(), &params->rgvarg[0]))) return DISP_E_TYPEMISMATCH;
                 m->put(args, *v.get());
+                putDone(m->name);
                 return S_OK;
             }
             // Properties answer a property read, methods a method call; VB
@@ -249,6 +251,7 @@ protected:
     // The member DISPID_VALUE reaches (Item of a collection).
     void makeDefault() { defaultMember_ = static_cast<int>(members_.size()) - 1; }
     virtual bool queryOther(REFIID, void**) { return false; }
+    virtual void putDone(const std::u16string&) {}
 
 private:
     // Positional arguments come last first; named ones say their position.
@@ -670,6 +673,7 @@ protected:
         *out = static_cast<IConnectionPointContainer*>(this);
         return true;
     }
+    void putDone(const std::u16string& name) override { controlPuts.push_back(name); }
 
 private:
     unique_variant controlsObject();
@@ -823,5 +827,6 @@ com_ptr<IDispatch> control(std::shared_ptr<host::CommandBarControl> c) {
 
 long liveObjects() { return live.load(); }
 long liveClickConnections() { return clickConnections.load(); }
+std::vector<std::u16string>& controlPropertiesSet() { return controlPuts; }
 
 } // namespace standin

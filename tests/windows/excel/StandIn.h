@@ -9,6 +9,8 @@
 #include "host/embedded/EmbeddedExcel.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace standin {
 
@@ -28,6 +30,9 @@ com_ptr<IDispatch> control(std::shared_ptr<host::CommandBarControl> control);
 long liveObjects();
 // Sinks advised on buttons' Click connection points and not unadvised yet.
 long liveClickConnections();
+// The names of the properties set on command bar controls, in the order
+// they were set (the caller clears it).
+std::vector<std::u16string>& controlPropertiesSet();
 
 // The event interface of command bar buttons.
 extern const IID iidButtonEvents;
