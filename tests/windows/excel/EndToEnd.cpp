@@ -52,6 +52,15 @@ std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.en
 
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
+// A new object of one of the DLL's classes, through its class factory.
+com_ptr<IDispatch> createObject(GetClassObjectFn getClassObject, REFCLSID clsid) {
+    com_ptr<IClassFactory> factory;
+    CHECK(SUCCEEDED(getClassObject(clsid, IID_IClassFactory, factory.put_void())));
+    com_ptr<IDispatch> object;
+    CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, object.put_void())));
+    return object;
+}
+
 // The control Office passes to a Ribbon callback.
 class RibbonControl : public IRibbonControl {
 public:
@@ -648,11 +657,7 @@ void sinkClass(GetClassObjectFn getClassObject) {
     auto& models = excel->commandBarList().front()->root->children.at(6)->children;
     long baseline = standin::liveObjects();
 
-    com_ptr<IClassFactory> factory;
-    CHECK(SUCCEEDED(getClassObject(CLSID_cbLXT2, IID_IClassFactory, factory.put_void())));
-    com_ptr<IDispatch> sink;
-    CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, sink.put_void())));
-    factory.reset();
+    com_ptr<IDispatch> sink = createObject(getClassObject, CLSID_cbLXT2);
     if (!sink) return;
 
     CHECK(!heldButton(sink.get()));
@@ -690,11 +695,7 @@ void legacyMenu(GetClassObjectFn getClassObject) {
     auto excel = EmbeddedExcel::create();
     excel->setVersion(host::Variant(u"11.0"));
     excel->addWorkbook(books::report());
-    com_ptr<IClassFactory> factory;
-    CHECK(SUCCEEDED(getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void())));
-    com_ptr<IDispatch> addin;
-    CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, addin.put_void())));
-    factory.reset();
+    com_ptr<IDispatch> addin = createObject(getClassObject, CLSID_Connect);
     if (!addin) return;
     auto extensibility = addin.query<IDTExtensibility2>(iidExtensibility);
     CHECK(extensibility);
@@ -814,11 +815,7 @@ int main() {
         auto excel = host::embedded::EmbeddedExcel::create();
         excel->addWorkbook(books::report());
         {
-            com_ptr<IClassFactory> factory;
-            CHECK(SUCCEEDED(getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void())));
-            com_ptr<IDispatch> addin;
-            CHECK(factory && SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, addin.put_void())));
-            factory.reset();
+            com_ptr<IDispatch> addin = createObject(getClassObject, CLSID_Connect);
             if (!addin) return check::summary();
 
             auto extensibility = addin.query<IDTExtensibility2>(iidExtensibility);
