@@ -4,6 +4,7 @@
 // can make a fresh one.
 #include "host/Excel.h"
 #include "platform/files/Files.h"
+#include "platform/files/Resources.h"
 #include "platform/http/Http.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
@@ -84,6 +85,8 @@ public:
     std::shared_ptr<platform::files::Files> files = std::make_shared<platform::files::StandardFiles>();
     std::shared_ptr<platform::http::Http> http = std::make_shared<platform::http::NoHttp>();
     std::shared_ptr<platform::shell::Shell> shell = std::make_shared<platform::shell::NoShell>();
+    // The resources of the add-in's own library file.
+    std::shared_ptr<platform::files::Resources> resources = std::make_shared<platform::files::ResourceTable>();
 
     // Reads a language-table field; throws like an out-of-range subscript
     // when the table is absent or too short.

@@ -94,11 +94,6 @@ void launchWordCount(AddinState& state, platform::ui::Control& modeOption) {
     step([&] { state.ui().showModal(deref(form)); });
 }
 
-// The companion workbook arrives with its own change; until then these do
-// nothing.
-void Connect::setupCompanion() {}
-void Connect::uninstallCompanion() {}
-
 std::u16string Connect::getRegSetting(const std::u16string& name, const std::u16string& key) {
     return addin::getRegSetting(name, key);
 }

@@ -5,6 +5,7 @@
 #include "host/Excel.h"
 #include "platform/ribbon/Ribbon.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,12 +79,20 @@ public:
     // The feedback window, modal.
     void btnFeedback_Click();
 
+    // True for a path that has attributes and is no directory; never throws.
+    bool FileExists(const std::u16string& FileName);
+    // Writes the add-in's "CUSTOM" resource DataName into a new file
+    // FileName; does nothing when an ordinary file of that name is there.
+    void LoadDataIntoFile(int16_t DataName, const std::u16string& FileName);
+
     AddinState& state() { return state_; }
 
 private:
     void loadLanguage(const std::u16string& code);
     void chooseLanguage(const std::u16string& code, bool isPressed);
     void setupCompanion();
+    void registerCompanion();
+    void addCompanionAddIn();
     void uninstallCompanion();
     std::u16string getRegSetting(const std::u16string& name, const std::u16string& key);
 

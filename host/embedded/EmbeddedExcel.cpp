@@ -177,12 +177,13 @@ public:
     std::u16string name() override { return book_->name; }
     std::shared_ptr<Sheets> sheets() override { return std::make_shared<SheetsView>(book_); }
     std::shared_ptr<Worksheets> worksheets() override { return std::make_shared<WorksheetsView>(book_); }
-    void close(bool) override {
+    void close(bool saveChanges) override {
         auto& books = app_->books_;
         auto it = std::find(books.begin(), books.end(), book_);
         if (it == books.end()) raise(errors::appDefined);
         size_t index = static_cast<size_t>(it - books.begin());
         books.erase(it);
+        app_->closings_.push_back({book_->name, saveChanges});
         if (app_->active_ >= index && app_->active_ > 0) --app_->active_;
     }
 

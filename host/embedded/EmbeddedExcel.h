@@ -20,6 +20,13 @@ struct AddInEntry {
     bool installed = false;
 };
 
+// A workbook closed through Workbook.Close, and how.
+struct Closing {
+    std::u16string name;
+    bool saveChanges = false;
+    bool operator==(const Closing&) const = default;
+};
+
 struct ComAddInEntry {
     std::u16string progId;
     bool connected = true;
@@ -73,6 +80,8 @@ public:
         opener_ = std::move(opener);
     }
     const std::vector<std::shared_ptr<WorkbookModel>>& openBooks() const { return books_; }
+    // Every workbook closed so far, in order. Nothing is ever saved.
+    const std::vector<Closing>& closings() const { return closings_; }
     std::shared_ptr<WorkbookModel> activeBook() const { return active_ < books_.size() ? books_[active_] : nullptr; }
     // Activates a sheet of the active workbook by its 0-based tab index.
     void activateSheet(size_t index);
@@ -102,6 +111,7 @@ private:
 
     Variant version_ = Variant(u"16.0");
     std::vector<std::shared_ptr<WorkbookModel>> books_;
+    std::vector<Closing> closings_;
     size_t active_ = 0;
     std::function<std::shared_ptr<WorkbookModel>(const std::u16string&)> opener_;
     std::vector<std::shared_ptr<AddInEntry>> addIns_;

@@ -12,6 +12,10 @@ namespace {
 
 std::filesystem::path pathOf(const std::u16string& path) { return std::filesystem::path(path); }
 
+// The system would stop reading a name at its first NUL, and so find another
+// file than the one named.
+bool malformed(const std::u16string& path) { return path.empty() || path.find(u'\0') != std::u16string::npos; }
+
 std::runtime_error failure(const char* what, const std::u16string& path) {
     return std::runtime_error(std::string(what) + " " + pathOf(path).string());
 }
@@ -49,6 +53,40 @@ void StandardFiles::moveReplacing(const std::u16string& from, const std::u16stri
 void StandardFiles::removeQuietly(const std::u16string& path) noexcept {
     std::error_code ec;
     std::filesystem::remove(pathOf(path), ec);
+}
+
+// A name that cannot even be converted (a lone surrogate) is malformed too.
+PathKind StandardFiles::kindOf(const std::u16string& path) noexcept {
+    if (malformed(path)) return PathKind::none;
+    try {
+        std::error_code ec;
+        auto status = std::filesystem::status(pathOf(path), ec);
+        if (ec || !std::filesystem::exists(status)) return PathKind::none;
+        return std::filesystem::is_directory(status) ? PathKind::directory : PathKind::file;
+    } catch (...) {
+        return PathKind::none;
+    }
+}
+
+bool StandardFiles::ordinaryFileMatches(const std::u16string& name) noexcept {
+    if (malformed(name)) return false;
+    try {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(pathOf(name), ec);
+    } catch (...) {
+        return false;
+    }
+}
+
+void StandardFiles::writeBytes(const std::u16string& path, const std::string& bytes) {
+    if (malformed(path)) throw failure("cannot create", path);
+    // Opened in place when it is there, so nothing beyond the bytes is cut.
+    std::fstream out(pathOf(path), std::ios::in | std::ios::out | std::ios::binary);
+    if (!out.is_open()) out.open(pathOf(path), std::ios::out | std::ios::binary);
+    if (!out.is_open()) throw failure("cannot create", path);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw failure("cannot write", path);
 }
 
 } // namespace platform::files

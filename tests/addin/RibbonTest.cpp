@@ -53,6 +53,11 @@ public:
         files.erase(from);
     }
     void removeQuietly(const std::u16string& path) noexcept override { files.erase(path); }
+    platform::files::PathKind kindOf(const std::u16string& path) noexcept override {
+        return files.count(path) ? platform::files::PathKind::file : platform::files::PathKind::none;
+    }
+    bool ordinaryFileMatches(const std::u16string& name) noexcept override { return files.count(name) != 0; }
+    void writeBytes(const std::u16string& path, const std::string& bytes) override { files[path] = bytes; }
 
     // The bytes of a list file: byte order mark, then UTF-16LE.
     static std::string unicodeFile(const std::u16string& text) {
