@@ -35,6 +35,9 @@ std::vector<std::u16string> textsOf(SAFEARRAY** array) {
     return texts;
 }
 
+// A text argument, NULs and all; a null BSTR is the empty text.
+std::u16string textOf(BSTR text) { return text ? win::utf16(std::wstring_view(text, SysStringLen(text))) : u""; }
+
 } // namespace
 
 ConnectObject::ConnectObject() { objectCreated(); }
@@ -308,13 +311,22 @@ HRESULT ConnectObject::remMenuBar() {
     });
 }
 
-// Members whose behaviour arrives with later changes: a clear failure, never
-// a silent success.
-HRESULT ConnectObject::FileExists(BSTR, VARIANT_BOOL* result) {
-    if (result) *result = VARIANT_FALSE;
-    return notImplemented();
+HRESULT ConnectObject::FileExists(BSTR FileName, VARIANT_BOOL* result) {
+    if (!result) return E_POINTER;
+    *result = VARIANT_FALSE;
+    return comEntry([&] {
+        *result = connect().FileExists(textOf(FileName)) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
-HRESULT ConnectObject::LoadDataIntoFile(short, BSTR) { return notImplemented(); }
+
+HRESULT ConnectObject::LoadDataIntoFile(short DataName, BSTR FileName) {
+    return comEntry([&] {
+        connect().LoadDataIntoFile(DataName, textOf(FileName));
+        return S_OK;
+    });
+}
+
 HRESULT ConnectObject::btnExit_Click(IRibbonControl*) {
     return comEntry([&] {
         connect().btnExit_Click();

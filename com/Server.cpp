@@ -1,5 +1,6 @@
 #include "com/Server.h"
 
+#include "com/ModuleResources.h"
 #include "com/WindowsFiles.h"
 #include "com/WindowsHttp.h"
 
@@ -98,6 +99,7 @@ addin::AddinState& addinState() {
     if (!state) {
         state = std::make_unique<addin::AddinState>(platform::win32::makeUi(moduleHandle), win::utf16(moduleFolder()));
         state->files = std::make_shared<WindowsFiles>();
+        state->resources = std::make_shared<ModuleResources>(moduleHandle);
         state->http = std::make_shared<ServerXmlHttp>();
         state->shell = std::make_shared<platform::win32::WindowsShell>();
     }

@@ -4,6 +4,8 @@
 #include "host/com/ComError.h"
 #include "host/com/Dispatch.h"
 
+#include <algorithm>
+
 namespace lexitally::com {
 
 namespace {
@@ -26,6 +28,15 @@ win::HResultError objectFailure(const host::HostError& e, const char* what, cons
     HRESULT hr = host::com::errorResult(e.number());
     return failure(hr, what, path, systemMessage(hr).empty() ? e.what() : std::string());
 }
+
+struct FindCloser {
+    void operator()(HANDLE h) const noexcept { FindClose(h); }
+};
+using unique_find = win::UniqueHandle<HANDLE, FindCloser>;
+
+// The system would read a name only up to its first NUL, and so look at
+// another file than the one named.
+bool cutShort(const std::u16string& path) { return path.find(u'\0') != std::u16string::npos; }
 
 } // namespace
 
@@ -81,5 +92,52 @@ void WindowsFiles::moveReplacing(const std::u16string& from, const std::u16strin
 }
 
 void WindowsFiles::removeQuietly(const std::u16string& path) noexcept { DeleteFileW(win::wide(path).c_str()); }
+
+platform::files::PathKind WindowsFiles::kindOf(const std::u16string& path) noexcept {
+    using platform::files::PathKind;
+    if (cutShort(path)) return PathKind::none;
+    try {
+        DWORD attributes = GetFileAttributesW(win::wide(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::none;
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::directory : PathKind::file;
+    } catch (...) {
+        return PathKind::none;
+    }
+}
+
+bool WindowsFiles::ordinaryFileMatches(const std::u16string& name) noexcept {
+    if (cutShort(name)) return false;
+    try {
+        WIN32_FIND_DATAW found{};
+        HANDLE first = FindFirstFileW(win::wide(name).c_str(), &found);
+        if (first == INVALID_HANDLE_VALUE) return false;
+        unique_find search(first);
+        const DWORD notOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        do {
+            if (!(found.dwFileAttributes & notOrdinary)) return true;
+        } while (FindNextFileW(search.get(), &found));
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+void WindowsFiles::writeBytes(const std::u16string& path, const std::string& bytes) {
+    const std::wstring file = win::wide(path);
+    if (cutShort(path)) throw failure(HRESULT_FROM_WIN32(ERROR_INVALID_NAME), "cannot create", file);
+    // Opened in place when it is there, so nothing beyond the bytes is cut.
+    win::unique_handle out(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (out.get() == INVALID_HANDLE_VALUE) {
+        (void)out.release();
+        throw lastError("cannot create", file);
+    }
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!WriteFile(out.get(), bytes.data() + done, chunk, &written, nullptr)) throw lastError("cannot write", file);
+        done += written;
+    }
+}
 
 } // namespace lexitally::com

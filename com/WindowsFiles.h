@@ -17,6 +17,11 @@ public:
     void writeUnicodeLine(const std::u16string& path, const std::u16string& text) override;
     void moveReplacing(const std::u16string& from, const std::u16string& to) override;
     void removeQuietly(const std::u16string& path) noexcept override;
+    // GetFileAttributes.
+    platform::files::PathKind kindOf(const std::u16string& path) noexcept override;
+    // FindFirstFile, wildcards and all, as VB's Dir lists normal files.
+    bool ordinaryFileMatches(const std::u16string& name) noexcept override;
+    void writeBytes(const std::u16string& path, const std::string& bytes) override;
 };
 
 // The whole file as bytes; throws HResultError with the system's reason.

@@ -131,27 +131,6 @@ VARIANT boolean(bool b) {
     return v;
 }
 
-// One callback by name: its outcome, result and error code.
-struct Call {
-    HRESULT hr = E_FAIL;
-    SCODE scode = S_OK;
-    std::wstring description;
-    unique_variant result;
-    std::wstring text() const {
-        return V_VT(result.get()) == VT_BSTR ? std::wstring(V_BSTR(result.get()), SysStringLen(V_BSTR(result.get())))
-                                             : L"(not a text)";
-    }
-};
-
-Call call(IDispatch* addin, const wchar_t* name, std::vector<VARIANT> args) {
-    Call c;
-    Exception exception;
-    c.hr = invoke(addin, name, DISPATCH_METHOD, std::move(args), c.result.get(), &exception.info);
-    c.scode = exception.info.scode;
-    c.description = exception.description();
-    return c;
-}
-
 Call callWithControl(IDispatch* addin, const wchar_t* name, const wchar_t* controlId) {
     Control control(controlId);
     return call(addin, name, {object(&control)});
@@ -182,20 +161,6 @@ std::string unicodeFile(const std::wstring& text) {
 }
 
 const std::wstring testList = L"En;Hi;Fr;De\r\n" + line(L"En") + L"\r\n" + line(L"Hi") + L"\r\n" + line(L"Fr");
-
-std::string readBytes(const std::wstring& path) {
-    unique_handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        (void)file.release();
-        return "(missing)";
-    }
-    std::string bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
-        bytes.append(chunk, read);
-    return bytes;
-}
 
 // A registry value as it was before the test, put back when it ends.
 class SavedValue {

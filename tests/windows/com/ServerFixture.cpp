@@ -83,6 +83,20 @@ bool writeFile(const std::wstring& path, const std::string& bytes) {
            written == bytes.size();
 }
 
+std::string readBytes(const std::wstring& path) {
+    unique_handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        (void)file.release();
+        return "(missing)";
+    }
+    std::string bytes;
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
+        bytes.append(chunk, read);
+    return bytes;
+}
+
 HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vector<VARIANT> args, VARIANT* result,
                EXCEPINFO* exception) {
     LPOLESTR name = const_cast<LPOLESTR>(member);
@@ -93,6 +107,15 @@ HRESULT invoke(IDispatch* dispatch, const wchar_t* member, WORD flags, std::vect
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     UINT argError = 0;
     return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, exception, &argError);
+}
+
+Call call(IDispatch* dispatch, const wchar_t* name, std::vector<VARIANT> args) {
+    Call c;
+    Exception exception;
+    c.hr = invoke(dispatch, name, DISPATCH_METHOD, std::move(args), c.result.get(), &exception.info);
+    c.scode = exception.info.scode;
+    c.description = exception.description();
+    return c;
 }
 
 std::wstring guidText(REFGUID guid) {

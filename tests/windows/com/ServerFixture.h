@@ -49,6 +49,8 @@ private:
 
 // Creates or replaces a file with these bytes.
 bool writeFile(const std::wstring& path, const std::string& bytes);
+// A file's bytes; "(missing)" when it cannot be read.
+std::string readBytes(const std::wstring& path);
 
 // Wine resolves ProgIDs and class ids from the machine's classes only (its
 // bug 14771), so a Wine run copies our per-user class keys there and
@@ -76,6 +78,20 @@ struct Exception {
     }
     std::wstring description() const { return info.bstrDescription ? std::wstring(info.bstrDescription) : L""; }
 };
+
+// One member called by name: its outcome, result and error code.
+struct Call {
+    HRESULT hr = E_FAIL;
+    SCODE scode = S_OK;
+    std::wstring description;
+    lexitally::win::unique_variant result;
+    std::wstring text() const {
+        return V_VT(result.get()) == VT_BSTR ? std::wstring(V_BSTR(result.get()), SysStringLen(V_BSTR(result.get())))
+                                             : L"(not a text)";
+    }
+};
+
+Call call(IDispatch* dispatch, const wchar_t* name, std::vector<VARIANT> args);
 
 // Class keys below Software\Classes that registration writes.
 const wchar_t* const* ourClassKeys();

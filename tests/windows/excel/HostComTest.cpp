@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -283,6 +284,7 @@ void workbooksAndAddIns() {
     CHECK_ERROR(1004, app->workbooks()->open(u"C:\\missing.xlsx"));
     opened->close(false);
     CHECK(app->workbooks()->count() == 1);
+    CHECK(excel->closings() == (std::vector<host::embedded::Closing>{{u"LXT2.xlam", false}}));
 
     auto addIns = app->addIns();
     auto added = addIns->add(u"C:\\Addin\\LXT2.xlam");
