@@ -186,12 +186,8 @@ int main(int argc, char** argv) {
         Server server = loadServer(copy.path());
         if (!CHECK(server.dll)) return summary();
         {
-            com_ptr<IClassFactory> factory;
-            com_ptr<IDispatch> addin;
-            CHECK(server.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK &&
-                  factory->CreateInstance(nullptr, IID_IDispatch, addin.put_void()) == S_OK);
-            factory.reset();
-            if (!addin) return summary();
+            com_ptr<IDispatch> addin = createConnect(server);
+            if (!CHECK(addin)) return summary();
             checkConnection(copy, addin.get());
             checkFileExists(copy, addin.get());
             checkLoadDataIntoFile(copy, addin.get(), resources);

@@ -646,12 +646,8 @@ int main(int argc, char** argv) {
         {
             // Kept by the add-in until the object goes.
             RecordingRibbon ribbon;
-            com_ptr<IClassFactory> factory;
-            com_ptr<IDispatch> addin;
-            CHECK(server.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK &&
-                  factory->CreateInstance(nullptr, IID_IDispatch, addin.put_void()) == S_OK);
-            factory.reset();
-            if (!addin) return summary();
+            com_ptr<IDispatch> addin = createConnect(server);
+            if (!CHECK(addin)) return summary();
             checkRibbonXml(copy, addin.get());
             checkCallbacks(addin.get(), ribbon);
             checkPictures(addin.get(), server.dll.get());

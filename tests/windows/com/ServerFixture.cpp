@@ -37,6 +37,14 @@ Server loadServer(const std::wstring& path) {
     return s;
 }
 
+com_ptr<IDispatch> createConnect(const Server& server) {
+    com_ptr<IClassFactory> factory;
+    com_ptr<IDispatch> connect;
+    if (server.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK)
+        factory->CreateInstance(nullptr, IID_IDispatch, connect.put_void());
+    return connect;
+}
+
 DllCopy::DllCopy(const Server& server, const wchar_t* folderName) {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);

@@ -26,6 +26,9 @@ struct Server {
 // Empty dll when the library or one of its four exports is missing.
 Server loadServer(const std::wstring& path);
 
+// A new Connect object of the loaded library; empty when it cannot be made.
+lexitally::win::com_ptr<IDispatch> createConnect(const Server& server);
+
 // A copy of the DLL alone in a temporary folder of its own, the add-in
 // folder of that copy; the folder goes again with this object, with whatever
 // a test put into it. Loaded by its path it is a library apart from the one
