@@ -16,11 +16,7 @@ using namespace lexitally::win;
 namespace {
 
 com_ptr<IDTExtensibility2> makeConnect(const Server& server) {
-    com_ptr<IClassFactory> factory;
-    com_ptr<IDTExtensibility2> connect;
-    if (server.getClassObject(CLSID_Connect, IID_IClassFactory, factory.put_void()) == S_OK)
-        factory->CreateInstance(nullptr, IID_IDTExtensibility2, connect.put_void());
-    return connect;
+    return createConnect(server).query<IDTExtensibility2>(IID_IDTExtensibility2);
 }
 
 // The source and description of the calling thread's error object.
