@@ -19,6 +19,4 @@ template <typename Body> HRESULT comEntry(Body&& body) noexcept {
     });
 }
 
-inline HRESULT notImplemented() noexcept { return win::setErrorInfo(E_NOTIMPL, L"not implemented yet"); }
-
 } // namespace lexitally::com
