@@ -53,7 +53,7 @@ class Lexitally(Tool):
 
     def figures(self, stem, out):
         with open(out + ".stdout") as f:
-            return json.load(f)
+            return json.load(f)["files"][0]
 
 
 class Unzip(Tool):
@@ -171,7 +171,7 @@ def probe_cells(tool, stem):
             out = subprocess.run([LEXITALLY, "count", "--mode", "selected-cells", "--sheet", "Probe",
                                   "--select", "A%d" % i, "--json", stem + ".xlsx"],
                                  capture_output=True, text=True, check=True).stdout
-            j = json.loads(out)
+            j = json.loads(out)["files"][0]
             cells.append(["A%d" % i] + [j[k] for k in FIGURES] + [None])
         return cells
     if tool.formulas:

@@ -31,10 +31,11 @@ Counter::Counter(std::u16string addinFolder, Reader read)
         excel_->processPendingMessages();
         if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
     });
-    excel_->setOpener([read = std::move(read)](const std::u16string& path) {
+    excel_->setOpener([this, read = std::move(read)](const std::u16string& path) {
         try {
             return read(host::utf8(path));
         } catch (const host::embedded::XlsxError& e) {
+            readError_ = e.what();
             host::raise(host::errors::appDefined, host::utf8(path) + ": " + e.what());
         }
     });
@@ -44,6 +45,43 @@ Counter::Counter(std::u16string addinFolder, Reader read)
 Counter::~Counter() { connect_.OnDisconnection(); }
 
 namespace {
+
+// Splits at the commas that lie outside quoted sheet names.
+std::vector<std::string> pieces(const std::string& text) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '\'') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+// "'Sheet 2'!B2" gives "Sheet 2" and "B2"; quotes inside are doubled.
+std::optional<std::pair<std::optional<std::string>, std::string>> splitSheet(const std::string& piece) {
+    auto bang = piece.rfind('!');
+    if (bang == std::string::npos) return std::pair{std::nullopt, piece};
+    std::string name = piece.substr(0, bang);
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
+        std::string unquoted;
+        for (size_t i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == '\'') {
+                if (name[i + 1] != '\'' || i + 2 >= name.size()) return std::nullopt;
+                ++i;
+            }
+            unquoted += name[i];
+        }
+        name = unquoted;
+    } else if (name.find('\'') != std::string::npos) {
+        return std::nullopt;
+    }
+    if (name.empty()) return std::nullopt;
+    return std::pair{std::optional<std::string>(name), piece.substr(bang + 1)};
+}
 
 double figure(const std::u16string& caption) {
     std::string text = host::utf8(caption);
@@ -55,13 +93,30 @@ double figure(const std::u16string& caption) {
 
 } // namespace
 
+std::optional<Selection> parseSelection(const std::string& text) {
+    Selection selection;
+    for (const auto& piece : pieces(text)) {
+        auto split = splitSheet(piece);
+        if (!split) return std::nullopt;
+        auto& [sheet, areas] = *split;
+        if (sheet) {
+            if (selection.sheet && !host::equalsIgnoreCase(host::utf16(*selection.sheet), host::utf16(*sheet)))
+                return std::nullopt;
+            if (!selection.sheet) selection.sheet = sheet;
+        }
+        selection.areas += (selection.areas.empty() ? "" : ",") + areas;
+    }
+    if (!host::embedded::parseAreas(host::utf16(selection.areas))) return std::nullopt;
+    return selection;
+}
+
 Figures Counter::count(const std::string& path, const CountOptions& options) {
     std::shared_ptr<host::Workbook> book;
+    readError_.clear();
     try {
         book = excel_->workbooks()->open(host::utf16(path));
     } catch (const host::HostError& e) {
-        // The message already names the file.
-        throw std::runtime_error(e.what());
+        throw std::runtime_error(readError_.empty() ? e.what() : readError_);
     }
     struct Closer {
         std::shared_ptr<host::Workbook>& book;
@@ -80,7 +135,12 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
         for (size_t i = 0; i < model->sheets.size(); ++i) {
             if (host::equalsIgnoreCase(model->sheets[i]->name, wanted)) index = i;
         }
-        if (index == model->sheets.size()) throw std::runtime_error(path + ": no sheet named '" + *options.sheet + "'");
+        if (index == model->sheets.size()) {
+            std::string names;
+            for (const auto& sheet : model->sheets)
+                names += (names.empty() ? "'" : ", '") + host::utf8(sheet->name) + "'";
+            throw std::runtime_error("no sheet named '" + *options.sheet + "'; its sheets: " + names);
+        }
         model->activeSheet = index;
     }
     if (options.select && model->activeSheet < model->sheets.size()) {
@@ -89,11 +149,20 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
         model->sheets[model->activeSheet]->selection = *areas;
     }
 
+    Figures figures;
+    if (options.mode != Mode::AllSheets && model->activeSheet < model->sheets.size()) {
+        const auto& active = *model->sheets[model->activeSheet];
+        figures.sheet = host::utf8(active.name);
+        if (options.mode == Mode::SelectedCells) {
+            figures.cells =
+                active.selection.empty() ? "$A$1" : host::utf8(host::embedded::absoluteAddress(active.selection));
+        }
+    }
+
     // The user's part: read the figures when the window has counted, then
     // close it. Counting without shapes means clearing Allow Auto Count
     // before the window shows and unticking the shape option in it, which
     // counts once.
-    Figures figures;
     ui_->script.clear();
     if (!options.includeShapes) {
         auto form = state_.statisticsWindow();
@@ -123,10 +192,10 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
     case Mode::SelectedCells: connect_.btnCountSelectedCells_Click(); break;
     }
     ui_->beforeClose = nullptr;
-    if (!read) throw std::runtime_error(path + ": the statistics window did not open");
+    if (!read) throw std::runtime_error("the statistics window did not open");
     // Figures built on a formula that wanted more than the texts' measures
     // would be wrong: none rather than those.
-    if (model->textsNeeded) throw std::runtime_error(path + ": a formula needed cell texts that were only measured");
+    if (model->textsNeeded) throw std::runtime_error("a formula needed cell texts that were only measured");
 
     figures.words = figure(host::utf16(figures.rows[0].second));
     figures.charactersNoSpaces = figure(host::utf16(figures.rows[1].second));

@@ -24,10 +24,22 @@ struct CountOptions {
     std::optional<std::string> sheet;  // sheet name
 };
 
+// What --select gives: A1 areas, and the sheet they name, if any, as Excel
+// writes it ('Sheet 2'!B2:D9, or Data!A1:A5,Data!C3).
+struct Selection {
+    std::optional<std::string> sheet;
+    std::string areas;
+};
+// Nothing when the text is no range, or its areas name different sheets.
+std::optional<Selection> parseSelection(const std::string& text);
+
 // What the statistics window showed.
 struct Figures {
     std::vector<std::pair<std::string, std::string>> rows; // caption, figure
     std::string title;
+    // The sheet counted in active-sheet and selected-cells modes, and the
+    // cells of the selection in selected-cells mode ("$B$2:$B$4,$D$2").
+    std::string sheet, cells;
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
 };
 
@@ -42,8 +54,8 @@ public:
     explicit Counter(std::u16string addinFolder, Reader read = measuringReader);
     ~Counter();
 
-    // Throws std::runtime_error with a one-line reason when the file cannot
-    // be counted.
+    // Throws std::runtime_error with a one-line reason, without the path,
+    // when the file cannot be counted.
     Figures count(const std::string& path, const CountOptions& options);
 
     // Called with the status line whenever the add-in lets messages through.
@@ -54,6 +66,7 @@ private:
     std::shared_ptr<platform::ui::HeadlessUi> ui_;
     addin::AddinState state_;
     addin::Connect connect_;
+    std::string readError_; // the reader's reason for the last file it refused
 };
 
 } // namespace cli

@@ -3,17 +3,19 @@
 #include "addin/Settings.h"
 #include "addin/ribbon/LanguageFile.h"
 #include "cli/Count.h"
+#include "cli/Inputs.h"
 #include "cli/Output.h"
 #include "cli/System.h"
+#include "cli/Progress.h"
 #include "host/Text.h"
-#include "host/embedded/A1.h"
 #include "platform/files/Files.h"
 #include "registry/cRegistry.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -39,32 +41,48 @@ std::vector<std::u16string> languagesOnOffer(const std::u16string& folder) {
     return codes;
 }
 
+// Figures and messages that cannot reach standard output are a failure.
+bool writeFailed() {
+    std::cout.flush();
+    return !std::cout;
+}
+
 } // namespace
 
 static int run(int argc, char** argv) {
     cli::prepareConsole();
-    CLI::App app{"lexitally: word and character counts of Excel workbooks, as the Lexitally add-in gives them"};
+    CLI::App app{"lexitally: word and character counts of Excel workbooks, as the Lexitally add-in gives them",
+                 "lexitally"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "lexitally " LEXITALLY_VERSION);
     auto* count = app.add_subcommand("count", "Count words, characters and sheets in .xlsx workbooks");
 
     cli::CountOptions options;
-    std::string mode = "all-sheets";
-    bool noShapes = false, json = false;
+    std::string mode, format = "text";
+    bool noShapes = false, json = false, recursive = false;
     std::string select, sheet, language;
     std::vector<std::string> files;
-    count->add_option("--mode", mode, "What to count: active-sheet, all-sheets (default) or selected-cells")
+    count
+        ->add_option("--mode", mode,
+                     "What to count: active-sheet, all-sheets (the default; active-sheet with --sheet, "
+                     "selected-cells with --select) or selected-cells")
         ->check(CLI::IsMember({"active-sheet", "all-sheets", "selected-cells"}));
     count->add_flag("--no-shapes", noShapes, "Leave out the text of text boxes, AutoShapes and SmartArt");
     count->add_option("--select", select,
-                      "Cells to count in selected-cells mode instead of the saved selection, "
-                      "e.g. B2:D9 or A1:A5,C3");
-    count->add_option("--sheet", sheet, "Sheet to take as the active one instead of the saved active tab");
-    count->add_flag("--json", json, "Print JSON instead of text");
+                      "Cells to count instead of the saved selection, e.g. B2:D9, A1:A5,C3 or 'Sheet 2'!B2:D9; "
+                      "implies --mode selected-cells");
+    count->add_option("--sheet", sheet,
+                      "Sheet to take as the active one instead of the saved active tab; "
+                      "implies --mode active-sheet unless another mode is given");
+    auto* formatOption = count->add_option("--format", format, "Output: text (the default), json, jsonl or csv")
+                             ->check(CLI::IsMember({"text", "json", "jsonl", "csv"}));
+    count->add_flag("--json", json, "Short for --format json")->excludes(formatOption);
+    count->add_flag("-r,--recursive", recursive, "Count the .xlsx, .xlsm, .xltx and .xltm files in folders given");
     count->add_option("--language", language,
                       "Interface language of the printed texts for this run, e.g. Fr; "
                       "the default is the language last chosen");
-    count->add_option("FILE", files, "Workbooks (.xlsx)")->required();
+    count->add_option("FILE", files, "Workbooks (.xlsx, .xlsm, .xltx, .xltm); - reads one from standard input")
+        ->required();
 
     try {
         app.parse(argc, argv);
@@ -75,18 +93,28 @@ static int run(int argc, char** argv) {
         return 2;
     }
 
+    if (!select.empty()) {
+        auto selection = cli::parseSelection(select);
+        if (!selection) {
+            std::cerr << "lexitally: --select: not a cell range: " << select << '\n';
+            return 2;
+        }
+        if (selection->sheet && !sheet.empty() &&
+            !host::equalsIgnoreCase(host::utf16(*selection->sheet), host::utf16(sheet))) {
+            std::cerr << "lexitally: --select names sheet '" << *selection->sheet << "' and --sheet names '" << sheet
+                      << "'\n";
+            return 2;
+        }
+        if (selection->sheet) sheet = *selection->sheet;
+        options.select = selection->areas;
+    }
+    if (!sheet.empty()) options.sheet = sheet;
+    if (mode.empty()) mode = options.select ? "selected-cells" : options.sheet ? "active-sheet" : "all-sheets";
     options.mode = mode == "active-sheet"     ? cli::Mode::ActiveSheet
                    : mode == "selected-cells" ? cli::Mode::SelectedCells
                                               : cli::Mode::AllSheets;
     options.includeShapes = !noShapes;
-    if (!select.empty()) {
-        if (!host::embedded::parseAreas(host::utf16(select))) {
-            std::cerr << "lexitally: --select: not a cell range: " << select << '\n';
-            return 2;
-        }
-        options.select = select;
-    }
-    if (!sheet.empty()) options.sheet = sheet;
+    if (json) format = "json";
 
     const std::u16string folder = cli::programFolder(argv[0]);
     registry::cRegistry::setDeliverableName(u"lexitally");
@@ -112,45 +140,37 @@ static int run(int argc, char** argv) {
         }
     }
 
+    cli::StandardInput standardInput;
+    auto inputs = cli::expandArguments(files, recursive);
+    auto report = cli::Report::create(*cli::formatNamed(format), std::cout, options);
     cli::Counter counter(folder);
-    bool showProgress = cli::standardErrorIsTerminal();
-    auto lastShown = std::chrono::steady_clock::now();
-    bool progressShown = false;
-    if (showProgress) {
-        counter.onProgress = [&](const std::u16string& status) {
-            auto now = std::chrono::steady_clock::now();
-            if (now - lastShown < std::chrono::milliseconds(200) || status.empty()) return;
-            lastShown = now;
-            std::string line = host::utf8(status.substr(0, 70));
-            std::cerr << "\r\033[K" << line << std::flush;
-            progressShown = true;
-        };
-    }
+    cli::Progress progress(cli::standardErrorIsTerminal(), inputs.size());
+    counter.onProgress = [&](const std::u16string& status) { progress.status(host::utf8(status)); };
 
-    std::vector<cli::FileFigures> results;
     int status = 0;
-    for (const auto& file : files) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const auto& input = inputs[i];
+        std::string name = cli::printableName(input.name);
+        progress.file(i + 1, name);
         try {
-            lastShown = std::chrono::steady_clock::now();
-            if (showProgress) {
-                // Reading a big workbook takes a while before the add-in speaks.
-                std::cerr << "\r\033[KReading " << file << "..." << std::flush;
-                progressShown = true;
-            }
-            results.push_back({file, options.mode, counter.count(file, options)});
+            // Standard input is read when its turn comes, so that the files
+            // before it are printed first.
+            const std::string& path = input.path.empty() ? standardInput.path() : input.path;
+            if (auto why = cli::refusal(input.name, path)) throw std::runtime_error(*why);
+            report->counted({name, counter.count(path, options)});
         } catch (const std::exception& e) {
             status = 1;
-            if (progressShown) std::cerr << "\r\033[K";
-            progressShown = false;
-            std::cerr << "lexitally: " << e.what() << '\n';
+            progress.clear();
+            std::cerr << "lexitally: " << name << ": " << e.what() << '\n';
+            report->failed(name, e.what());
         }
-        if (progressShown) std::cerr << "\r\033[K" << std::flush;
-        progressShown = false;
+        progress.clear();
+        if (writeFailed()) break;
     }
-    if (json) {
-        cli::printJson(std::cout, results);
-    } else {
-        cli::printPlain(std::cout, results);
+    if (std::cout) report->finish();
+    if (writeFailed()) {
+        std::cerr << "lexitally: cannot write to standard output: " << std::strerror(errno) << '\n';
+        return 1;
     }
     return status;
 }

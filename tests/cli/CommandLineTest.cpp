@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -35,12 +36,13 @@ std::string slurp(const fs::path& p) {
 // changes what the tests see.
 fs::path configHome() { return fs::temp_directory_path() / ("lexitally-cli-config-" + std::to_string(::getpid())); }
 
-Outcome lexitally(const std::string& args) {
+// input: the file given as standard input.
+Outcome lexitally(const std::string& args, const std::string& input = "/dev/null") {
     fs::path dir = fs::temp_directory_path() / ("lexitally-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string cmd = std::string("cd '") + LEXITALLY_SOURCE_DIR + "' && XDG_CONFIG_HOME='" + configHome().string() +
                       "' '" + LEXITALLY_BINARY + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
-                      (dir / "err").string() + "' </dev/null";
+                      (dir / "err").string() + "' <'" + input + "'";
     int raw = std::system(cmd.c_str());
     Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
     fs::remove_all(dir);
@@ -68,6 +70,14 @@ const Expected figures[] = {
     {"--mode selected-cells --no-shapes --select B2:B4,D2,B3:B4,D2 examples/quote.xlsx", 17, 73, 89, 2, 1},
     // report.xlsx: a very hidden sheet counts as visible; a chart sheet
     // counts as a sheet but has no text; the active tab is "Detail".
+    // --sheet alone means active-sheet, --select selected-cells; --select
+    // may name its sheet as Excel writes it.
+    {"--sheet prices examples/quote.xlsx", 13, 63, 70, 2, 1},
+    {"--no-shapes --select A1 examples/quote.xlsx", 1, 2, 2, 2, 1},
+    {"--no-shapes --select \"'Source texts'!B2:B4,D2\" --sheet 'source texts' examples/quote.xlsx", 17, 73, 89, 2, 1},
+    {"--no-shapes --select \"'Source texts'!B2:B4,'Source texts'!D2\" examples/quote.xlsx", 17, 73, 89, 2, 1},
+    {"--no-shapes --select Prices!A1 examples/quote.xlsx", 2, 12, 13, 2, 1},
+    {"--mode all-sheets --sheet Prices examples/quote.xlsx", 56, 274, 307, 2, 1},
     {"examples/report.xlsx", 21, 92, 103, 4, 0},
     {"--mode active-sheet examples/report.xlsx", 11, 47, 53, 4, 0},
     {"--mode active-sheet --sheet Chart examples/report.xlsx", 0, 0, 0, 4, 0},
@@ -78,7 +88,9 @@ TEST(CountCommand, PrintsTheFiguresOfEachMode) {
         SCOPED_TRACE(e.args);
         Outcome r = lexitally(std::string("count --json ") + e.args);
         ASSERT_EQ(r.status, 0) << r.err;
-        auto j = nlohmann::json::parse(r.out);
+        auto document = nlohmann::json::parse(r.out);
+        ASSERT_EQ(document["files"].size(), 1u) << r.out;
+        auto j = document["files"][0];
         EXPECT_EQ(j["words"], e.words);
         EXPECT_EQ(j["charactersNoSpaces"], e.chars);
         EXPECT_EQ(j["charactersWithSpaces"], e.charsSpaces);
@@ -101,41 +113,348 @@ TEST(CountCommand, PlainOutputShowsTheWindowsCaptionsAndFigures) {
     EXPECT_EQ(r.err, ""); // no progress when stderr is not a terminal
 }
 
-TEST(CountCommand, SeveralFilesGiveAnArrayThenTheTotal) {
-    Outcome r = lexitally("count --json examples/quote.xlsx examples/report.xlsx");
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream in(r.out);
-    nlohmann::json files, total;
-    in >> files >> total;
-    ASSERT_TRUE(files.is_array());
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0]["file"], "examples/quote.xlsx");
-    EXPECT_EQ(files[0]["mode"], "all-sheets");
-    EXPECT_EQ(files[1]["file"], "examples/report.xlsx");
-    EXPECT_TRUE(total["file"].is_null());
-    EXPECT_EQ(total["files"], 2);
-    EXPECT_EQ(total["words"], 56 + 21);
-    EXPECT_EQ(total["sheetsVisible"], 6);
-    EXPECT_EQ(total["sheetsHidden"], 1);
+// One record of any output format: a counted file, a failed one, or the
+// total, with its fields as text.
+struct Record {
+    std::string kind; // file, error, total
+    std::map<std::string, std::string> fields;
+    bool operator==(const Record&) const = default;
+};
 
-    Outcome plain = lexitally("count examples/quote.xlsx examples/report.xlsx");
-    EXPECT_NE(plain.out.find("Total (2 files)"), std::string::npos) << plain.out;
-    EXPECT_NE(plain.out.find("  Words                    77\n"), std::string::npos) << plain.out;
+std::ostream& operator<<(std::ostream& out, const Record& r) {
+    out << r.kind << " {";
+    for (const auto& [k, v] : r.fields)
+        out << k << "=" << v << " ";
+    return out << "}";
 }
 
-TEST(CountCommand, AnUnreadableFileIsReportedAndTheOthersStillCount) {
-    fs::path bad = fs::temp_directory_path() / "lexitally-not-a-workbook.xlsx";
-    std::ofstream(bad) << "this is not a zip archive";
-    Outcome r = lexitally("count --json '" + bad.string() + "' examples/report.xlsx missing-file.xlsx");
-    fs::remove(bad);
-    EXPECT_EQ(r.status, 1);
+std::string fieldText(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
+Record fromJson(std::string kind, const nlohmann::json& j) {
+    Record r{std::move(kind), {}};
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!it.value().is_null()) r.fields[it.key()] = fieldText(it.value());
+    return r;
+}
+
+std::vector<Record> parseJson(const std::string& out) {
+    auto j = nlohmann::json::parse(out); // one document, nothing after it
+    std::vector<Record> records;
+    for (const auto& f : j.at("files"))
+        records.push_back(fromJson("file", f));
+    for (const auto& e : j.at("errors"))
+        records.push_back(fromJson("error", e));
+    records.push_back(fromJson("total", j.at("total")));
+    return records;
+}
+
+std::vector<Record> parseJsonLines(const std::string& out) {
+    std::vector<Record> records;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        records.push_back(fromJson(j.contains("error") ? "error" : j["file"].is_null() ? "total" : "file", j));
+    }
+    return records;
+}
+
+// RFC 4180: fields in quotes may hold commas, doubled quotes and line breaks;
+// records end with CRLF.
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row{""};
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                row.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                row.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.push_back(std::move(row));
+            row = {""};
+            ++i;
+        } else {
+            EXPECT_NE(c, '\n') << "a bare line feed ends no CSV record";
+            row.back() += c;
+        }
+    }
+    EXPECT_EQ(row, std::vector<std::string>{""}) << "the last record has no CRLF";
+    return rows;
+}
+
+std::vector<Record> parseCsv(const std::string& out) {
+    auto rows = csvRows(out);
+    std::vector<Record> records;
+    if (rows.empty()) return records;
+    const auto& header = rows[0];
+    EXPECT_EQ(header[0], "record");
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].size(), header.size()) << out;
+        Record r{rows[i][0], {}};
+        for (size_t k = 1; k < std::min(header.size(), rows[i].size()); ++k)
+            if (!rows[i][k].empty()) r.fields[header[k]] = rows[i][k];
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+// The fields that each format must carry, whatever else it adds.
+std::vector<Record> kept(const std::vector<Record>& records, const std::vector<std::string>& keys) {
+    std::vector<Record> out;
+    for (const auto& r : records) {
+        Record k{r.kind, {}};
+        for (const auto& key : keys)
+            if (r.fields.count(key)) k.fields[key] = r.fields.at(key);
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("lexitally-cli-files-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+using Parser = std::vector<Record> (*)(const std::string&);
+struct FormatCase {
+    const char* options;
+    Parser parse;
+};
+const FormatCase formats[] = {
+    {"--json", parseJson},
+    {"--format json", parseJson},
+    {"--format jsonl", parseJsonLines},
+    {"--format csv", parseCsv},
+};
+
+TEST(CountCommand, EachFormatCarriesTheFilesTheFailuresAndTheTotal) {
+    fs::path empty = scratch("empty.xlsx");
+    std::ofstream{empty};
+    const std::string files = "examples/quote.xlsx '" + empty.string() + "' examples/report.xlsx";
+    const std::vector<std::string> keys{"file",         "mode",   "words", "charactersWithSpaces",
+                                        "sheetsHidden", "shapes", "files", "error"};
+    const std::vector<Record> want{
+        {"file",
+         {{"file", "examples/quote.xlsx"},
+          {"mode", "all-sheets"},
+          {"words", "56"},
+          {"charactersWithSpaces", "307"},
+          {"sheetsHidden", "1"},
+          {"shapes", "true"}}},
+        {"error", {{"file", empty.string()}, {"error", "an empty file, not a workbook"}}},
+        {"file",
+         {{"file", "examples/report.xlsx"},
+          {"mode", "all-sheets"},
+          {"words", "21"},
+          {"charactersWithSpaces", "103"},
+          {"sheetsHidden", "0"},
+          {"shapes", "true"}}},
+        {"total",
+         {{"mode", "all-sheets"},
+          {"words", "77"},
+          {"charactersWithSpaces", "410"},
+          {"sheetsHidden", "1"},
+          {"shapes", "true"},
+          {"files", "2"}}},
+    };
+    for (const auto& c : formats) {
+        SCOPED_TRACE(c.options);
+        Outcome r = lexitally(std::string("count ") + c.options + " " + files);
+        EXPECT_EQ(r.status, 1);
+        auto expected = want;
+        // One document gathers the failures after the files; the others keep the order.
+        if (c.parse == parseJson) std::swap(expected[1], expected[2]);
+        EXPECT_EQ(kept(c.parse(r.out), keys), expected) << r.out;
+        EXPECT_EQ(r.err, "lexitally: " + empty.string() + ": an empty file, not a workbook\n");
+    }
+
+    // The options used and the sheet counted, in every format.
+    for (const auto& c : formats) {
+        SCOPED_TRACE(c.options);
+        Outcome r = lexitally(std::string("count --no-shapes --select \"'Source texts'!B2:B4,D2\" ") + c.options +
+                              " examples/quote.xlsx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = kept(c.parse(r.out), {"mode", "sheet", "cells", "shapes", "words"});
+        ASSERT_EQ(got.size(), 2u) << r.out;
+        EXPECT_EQ(got[0], (Record{"file",
+                                  {{"mode", "selected-cells"},
+                                   {"sheet", "Source texts"},
+                                   {"cells", "$B$2:$B$4,$D$2"},
+                                   {"shapes", "false"},
+                                   {"words", "17"}}}));
+    }
+
+    // Nothing counted is still one document with a total.
+    Outcome none = lexitally("count --json '" + empty.string() + "'");
+    EXPECT_EQ(none.status, 1);
+    auto j = nlohmann::json::parse(none.out);
+    EXPECT_EQ(j["files"].size(), 0u);
+    EXPECT_EQ(j["total"]["files"], 0);
+    EXPECT_EQ(j["total"]["words"], 0);
+    EXPECT_EQ(j["errors"].size(), 1u);
+    fs::remove(empty);
+}
+
+TEST(CountCommand, TheTextFormSaysWhatWasCountedAndHowManyFilesFailed) {
+    Outcome plain = lexitally("count examples/quote.xlsx missing.xlsx examples/report.xlsx");
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.out.find("Total (2 files counted, 1 failed)\n  Words                    77\n"), std::string::npos)
+        << plain.out;
+    Outcome active = lexitally("count --sheet prices --no-shapes examples/quote.xlsx");
+    EXPECT_NE(active.out.find("examples/quote.xlsx (active-sheet, sheet Prices, no shapes) - "), std::string::npos)
+        << active.out;
+    Outcome cells = lexitally("count --select \"'Source texts'!B2\" examples/quote.xlsx");
+    EXPECT_NE(cells.out.find("examples/quote.xlsx (selected-cells, 'Source texts'!$B$2) - "), std::string::npos)
+        << cells.out;
+}
+
+TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
+    fs::path odd = scratch("a \"quoted\", name.xlsx");
+    fs::copy_file(fs::path(LEXITALLY_SOURCE_DIR) / "examples" / "report.xlsx", odd,
+                  fs::copy_options::overwrite_existing);
+    Outcome r = lexitally("count --format csv '" + odd.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"" + scratch("a \"\"quoted\"\", name.xlsx").string() + "\""), std::string::npos) << r.out;
+    auto records = parseCsv(r.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].fields["file"], odd.string());
+    fs::remove(odd);
+}
+
+TEST(CountCommand, JsonLinesPrintsEachFileAsItIsDone) {
+    // Standard input is a pipe fed only after a pause: the first file's line
+    // must be out before then.
+    fs::path out = scratch("jsonl.out");
+    std::string cmd = std::string("cd '" LEXITALLY_SOURCE_DIR "' && (sleep 2; cat examples/report.xlsx) | ") +
+                      "XDG_CONFIG_HOME='" + configHome().string() +
+                      "' '" LEXITALLY_BINARY "' count --format jsonl examples/quote.xlsx - | "
+                      "while IFS= read -r line; do echo \"$(date +%s.%N) $line\"; done >'" +
+                      out.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::istringstream in(slurp(out));
+    std::vector<std::pair<double, nlohmann::json>> lines;
+    for (double t; in >> t;) {
+        std::string json;
+        std::getline(in, json);
+        lines.emplace_back(t, nlohmann::json::parse(json));
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].second["file"], "examples/quote.xlsx");
+    EXPECT_EQ(lines[1].second["file"], "-");
+    EXPECT_EQ(lines[1].second["words"], 21);
+    EXPECT_TRUE(lines[2].second["file"].is_null());
+    EXPECT_GT(lines[1].first - lines[0].first, 1.0) << "the first line waited for the second file";
+    fs::remove(out);
+}
+
+TEST(CountCommand, ReadsAWorkbookFromStandardInput) {
+    Outcome r = lexitally("count --json -", std::string(LEXITALLY_SOURCE_DIR) + "/examples/quote.xlsx");
+    ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["file"], "examples/report.xlsx");
-    EXPECT_NE(r.err.find(bad.string()), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("zip"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("missing-file.xlsx"), std::string::npos) << r.err;
-    // One line per unreadable file.
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_EQ(j["files"][0]["file"], "-");
+    EXPECT_EQ(j["files"][0]["words"], 56);
+    Outcome empty = lexitally("count -");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "lexitally: -: an empty file, not a workbook\n");
+}
+
+TEST(CountCommand, RecursiveWalksFoldersForWorkbooks) {
+    fs::path dir = scratch("tree");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "b" / "c");
+    fs::path examples = fs::path(LEXITALLY_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "quote.xlsx", dir / "a.XLSX");
+    fs::copy_file(examples / "report.xlsx", dir / "b" / "c" / "report.xlsm");
+    fs::copy_file(examples / "report.xlsx", dir / "b" / "template.xltx");
+    fs::copy_file(examples / "quote.xlsx", dir / "b" / "notes.csv");
+    std::ofstream(dir / "b" / "~$a.xlsx") << "Excel's owner file";
+    Outcome r = lexitally("count --json --recursive '" + dir.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    std::vector<std::string> names;
+    for (const auto& f : j["files"])
+        names.push_back(f["file"]);
+    EXPECT_EQ(names, (std::vector<std::string>{(dir / "a.XLSX").string(), (dir / "b" / "c" / "report.xlsm").string(),
+                                               (dir / "b" / "template.xltx").string()}));
+    EXPECT_EQ(j["total"]["words"], 56 + 21 + 21);
+    fs::remove_all(dir);
+}
+
+// Each refusal names the file in a line of its own; the other files still count.
+TEST(CountCommand, RefusesWhatIsNoWorkbookWithItsOwnReason) {
+    fs::path tests = fs::path(LEXITALLY_SOURCE_DIR) / "tests";
+    fs::path csv = scratch("prices.csv"), empty = scratch("empty.xlsx"), folder = scratch("folder");
+    std::ofstream(csv) << "language,price\nde,0.12\n";
+    std::ofstream{empty};
+    fs::create_directories(folder);
+    fs::path badName = scratch("caf\xE9.xlsx"); // Latin-1
+    fs::copy_file(fs::path(LEXITALLY_SOURCE_DIR) / "examples" / "quote.xlsx", badName,
+                  fs::copy_options::overwrite_existing);
+    struct Case {
+        fs::path file;
+        std::string shown, reason;
+    };
+    const Case cases[] = {
+        {tests / "embedded/fixtures/legacy.xls", "", "Excel 97-2003 workbooks (.xls) are not supported"},
+        {tests / "embedded/fixtures/encrypted.xlsx", "", "the workbook is encrypted"},
+        {tests / "cli/fixtures/opendocument.ods", "", "an OpenDocument spreadsheet (.ods), not an Excel workbook"},
+        {csv, "", "a text or CSV file, not a workbook"},
+        {empty, "", "an empty file, not a workbook"},
+        {folder, "", "a folder (give --recursive to count the workbooks in it)"},
+        {badName, scratch("caf\\xE9.xlsx").string(), "the file name is not valid UTF-8"},
+        {scratch("missing.xlsx"), "", "file not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::string shown = c.shown.empty() ? c.file.string() : c.shown;
+        Outcome r = lexitally("count --json '" + c.file.string() + "' examples/report.xlsx");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with("lexitally: " + shown + ": " + c.reason)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        auto j = nlohmann::json::parse(r.out);
+        ASSERT_EQ(j["errors"].size(), 1u);
+        EXPECT_EQ(j["errors"][0]["file"], shown);
+        EXPECT_TRUE(j["errors"][0]["error"].get<std::string>().starts_with(c.reason));
+        EXPECT_EQ(j["total"]["files"], 1);
+    }
+    fs::remove_all(scratch(""));
+}
+
+TEST(CountCommand, AFailedWriteToStandardOutputExitsWithOne) {
+    for (const char* format : {"text", "json", "jsonl", "csv"}) {
+        SCOPED_TRACE(format);
+        std::string cmd = std::string("cd '" LEXITALLY_SOURCE_DIR "' && XDG_CONFIG_HOME='") + configHome().string() +
+                          "' '" LEXITALLY_BINARY "' count --format " + format +
+                          " examples/quote.xlsx >/dev/full 2>/dev/null";
+        int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    }
+}
+
+TEST(CountCommand, HelpAndVersionNameTheProgram) {
+    Outcome help = lexitally("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: lexitally "), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find(LEXITALLY_BINARY), std::string::npos) << help.out;
+    Outcome count = lexitally("count --help");
+    EXPECT_NE(count.out.find("Usage: lexitally count "), std::string::npos) << count.out;
+    Outcome version = lexitally("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("lexitally 2.")) << version.out;
 }
 
 TEST(CountCommand, BadUsageExitsWithTwo) {
@@ -147,6 +466,11 @@ TEST(CountCommand, BadUsageExitsWithTwo) {
         "count --frobnicate examples/quote.xlsx",
         "counts examples/quote.xlsx",
         "count --language examples/quote.xlsx",
+        "count --json --format csv examples/quote.xlsx",
+        "count --format xml examples/quote.xlsx",
+        "count --select \"'Prices'!A1,'Notes'!A2\" examples/quote.xlsx",
+        "count --select Prices!A1 --sheet Notes examples/quote.xlsx",
+        "count --select \"'Prices!A1\" examples/quote.xlsx",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -160,7 +484,8 @@ TEST(CountCommand, BadUsageExitsWithTwo) {
 TEST(CountCommand, AMissingSheetIsAnErrorOfThatFile) {
     Outcome r = lexitally("count --sheet Nowhere examples/quote.xlsx");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no sheet named 'Nowhere'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "lexitally: examples/quote.xlsx: no sheet named 'Nowhere'; its sheets: 'Source texts', "
+                     "'Prices', 'Notes'\n");
 }
 
 // The shipped language list: the codes of line 0, and each code's line.

@@ -205,10 +205,13 @@ std::string harm(const FileRun& run, bool& refused) {
     int code = WEXITSTATUS(run.status);
     if (code == 0) {
         if (!run.err.empty()) return "counted, but wrote to standard error:\n" + shown(run.err);
-        auto json = nlohmann::json::parse(run.out, nullptr, false);
+        auto document = nlohmann::json::parse(run.out, nullptr, false);
+        nlohmann::json json;
+        if (!document.is_discarded() && document.contains("files") && document["files"].size() == 1)
+            json = document["files"][0];
         for (const char* key :
              {"words", "charactersNoSpaces", "charactersWithSpaces", "sheetsVisible", "sheetsHidden"}) {
-            if (json.is_discarded() || !json.contains(key) || !json[key].is_number() || json[key].get<double>() < 0) {
+            if (!json.contains(key) || !json[key].is_number() || json[key].get<double>() < 0) {
                 return std::string("counted, but no figure '") + key + "' in the output:\n" + shown(run.out);
             }
         }

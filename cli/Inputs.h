@@ -1,0 +1,43 @@
+#pragma once
+// The workbooks the command line was given: files, folders walked for
+// workbooks, and standard input; and the files it refuses before reading
+// them, each with a one-line reason.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Input {
+    std::string name; // as printed: the argument, a path found in a folder, or "-"
+    std::string path; // the file to read; empty for standard input, copied when its turn comes
+};
+
+// Standard input copied to a file of its own, since a workbook is read
+// from its end; removed with this object.
+class StandardInput {
+public:
+    StandardInput() = default;
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
+    ~StandardInput();
+    // Copies standard input on first use; throws std::runtime_error.
+    const std::string& path();
+
+private:
+    std::string path_;
+};
+
+// Arguments in their order; a folder, when recursive, gives its .xlsx,
+// .xlsm, .xltx and .xltm files in name order, its subfolders included.
+std::vector<Input> expandArguments(const std::vector<std::string>& arguments, bool recursive);
+
+// Why a file is no workbook we can read, when that shows before reading it:
+// a folder, an empty file, an OpenDocument file, a text file; a name that is
+// not UTF-8. Other faults are the reader's to tell. path: the file to read.
+std::optional<std::string> refusal(const std::string& name, const std::string& path);
+
+// The name with its bytes that are not UTF-8 written as \xNN.
+std::string printableName(const std::string& name);
+
+} // namespace cli
