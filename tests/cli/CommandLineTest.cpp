@@ -36,17 +36,22 @@ std::string slurp(const fs::path& p) {
 // changes what the tests see.
 fs::path configHome() { return fs::temp_directory_path() / ("lexitally-cli-config-" + std::to_string(::getpid())); }
 
-// input: the file given as standard input.
-Outcome lexitally(const std::string& args, const std::string& input = "/dev/null") {
+// Runs a command line in the source folder with the tests' settings; input:
+// the file given as standard input.
+Outcome run(const std::string& commandLine, const std::string& input = "/dev/null") {
     fs::path dir = fs::temp_directory_path() / ("lexitally-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string cmd = std::string("cd '") + LEXITALLY_SOURCE_DIR + "' && XDG_CONFIG_HOME='" + configHome().string() +
-                      "' '" + LEXITALLY_BINARY + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
-                      (dir / "err").string() + "' <'" + input + "'";
+                      "' " + commandLine + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' <'" +
+                      input + "'";
     int raw = std::system(cmd.c_str());
     Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
     fs::remove_all(dir);
     return r;
+}
+
+Outcome lexitally(const std::string& args, const std::string& input = "/dev/null") {
+    return run(std::string("'") + LEXITALLY_BINARY + "' " + args, input);
 }
 
 struct Expected {
@@ -542,6 +547,56 @@ TEST(CountCommand, AnUnknownLanguageListsTheCodesOnOffer) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("on offer: En, Hi, Ar, Ru, Ja, Ko, Zs, Fr, Es, It, De"), std::string::npos) << r.err;
     }
+}
+
+// Installed, the program runs through its symlink and finds its language list;
+// the manual page documents every option that --help lists.
+TEST(Install, InstallsTheProgramItsLanguageListAndItsManualPage) {
+    fs::path prefix = scratch("prefix");
+    std::string build = fs::path(LEXITALLY_BINARY).parent_path().string();
+    std::string cmd = "LEXITALLY_BUILD='" + build + "' '" LEXITALLY_SOURCE_DIR "/scripts/install' '" + prefix.string() +
+                      "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "lexitally"));
+    Outcome r = run("'" + (prefix / "bin" / "lexitally").string() + "' count --language De examples/quote.xlsx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Statistik"), std::string::npos) << r.out;
+
+    std::string manual = slurp(prefix / "share" / "man" / "man1" / "lexitally.1");
+    std::istringstream help(lexitally("count --help").out);
+    size_t options = 0;
+    for (std::string line; std::getline(help, line);) {
+        // The option column: "  -r,--recursive   Count ..."
+        std::istringstream words(line);
+        std::string names;
+        if (!(words >> names) || !names.starts_with("-")) continue;
+        std::istringstream each(names);
+        for (std::string option; std::getline(each, option, ',');) {
+            // The manual writes a hyphen as \-.
+            std::string written;
+            for (char c : option)
+                written += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(manual.find(written), std::string::npos) << option;
+            ++options;
+        }
+    }
+    EXPECT_GE(options, 8u);
+    fs::remove_all(prefix);
+}
+
+// The launcher in the source tree works through a symlink from elsewhere.
+// Only beside the release build, which it runs, so that it never builds.
+TEST(Install, TheLauncherWorksThroughASymlink) {
+    fs::path release = fs::path(LEXITALLY_SOURCE_DIR) / "build" / "release" / "lexitally";
+    std::error_code ec;
+    if (!fs::equivalent(release, LEXITALLY_BINARY, ec)) GTEST_SKIP() << "not the release build";
+    fs::path link = scratch("launcher");
+    fs::remove(link);
+    fs::create_symlink(fs::path(LEXITALLY_SOURCE_DIR) / "lexitally", link);
+    std::string cmd = "cd / && '" + link.string() + "' --version >'" + scratch("launcher.out").string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(slurp(scratch("launcher.out")).starts_with("lexitally ")) << slurp(scratch("launcher.out"));
+    fs::remove(link);
 }
 
 } // namespace
