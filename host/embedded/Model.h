@@ -129,6 +129,8 @@ public:
 
     std::vector<Area> selection; // empty means A1
     std::vector<ShapeModel> shapes;
+    // Formula cells the file gives no result for: they read as empty.
+    uint64_t formulasWithoutResult = 0;
 
     void noteUsed(uint32_t row, uint32_t col);
     // Sorts the cells and keeps the last of duplicates; call after loading.

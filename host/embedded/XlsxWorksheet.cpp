@@ -97,7 +97,9 @@ public:
                 break;
             case 5:
                 if (!inCell_) break;
-                if (name == "v") {
+                if (name == "f") {
+                    hasFormula_ = true;
+                } else if (name == "v") {
                     hasValue_ = true;
                     value_.clear();
                     wantText = true;
@@ -215,7 +217,7 @@ private:
 
     void startCell(const char** attrs) {
         inCell_ = true;
-        hasValue_ = hasInline_ = false;
+        hasValue_ = hasInline_ = hasFormula_ = false;
         type_ = ValueType::Number;
         value_.clear();
         inline_.clear();
@@ -270,6 +272,10 @@ private:
     void endCell() {
         inCell_ = false;
         sheet_.noteUsed(cellRow_, col_);
+        // Writers that do not calculate leave <v> out or empty; an empty text
+        // result is saved as an empty <v> of a str cell.
+        if (hasFormula_ && (!hasValue_ || (type_ != ValueType::FormulaText && trimmed(value_).empty())))
+            ++sheet_.formulasWithoutResult;
         Cell cell;
         cell.row = cellRow_;
         cell.col = static_cast<uint16_t>(col_);
@@ -422,7 +428,7 @@ private:
     uint32_t cellRow_ = 0; // row of the current cell
     uint32_t col_ = 0;     // column of the current cell
     bool inCell_ = false, inInline_ = false, inRun_ = false;
-    bool hasValue_ = false, hasInline_ = false;
+    bool hasValue_ = false, hasInline_ = false, hasFormula_ = false;
     ValueType type_ = ValueType::Number;
     std::string value_;     // UTF-8 of <v> or of the current inline <t>
     std::u16string inline_; // text being built for the cell

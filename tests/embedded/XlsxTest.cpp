@@ -408,6 +408,23 @@ TEST(Xlsx, ASharedStringCellWithoutIndexIsEmpty) {
     EXPECT_EQ(absoluteAddress(sheet.usedRange()), u"$A$2:$D$2");
 }
 
+// Writers that do not calculate save formulas without a result: they read
+// as empty, and the sheet says how many there were.
+TEST(Xlsx, FormulasWithoutASavedResultAreCounted) {
+    TempDir dir;
+    writeZip(dir.file("formulas.xlsx"),
+             oneSheet(worksheet("<row r=\"1\"><c r=\"A1\"><f>1+1</f><v></v></c><c r=\"B1\"><f>2</f></c>"
+                                "<c r=\"C1\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"D1\" t=\"str\"><f>E1</f></c>"
+                                "<c r=\"E1\"><f>1</f><v>1</v></c>"
+                                "<c r=\"G1\"><v></v></c></row>")));
+    auto book = readXlsx(dir.file("formulas.xlsx"));
+    const SheetModel& sheet = *book->sheets[0];
+    // A1, B1 and D1; C1 holds the empty text, E1 a number, G1 no formula.
+    EXPECT_EQ(sheet.formulasWithoutResult, 3u);
+    EXPECT_EQ(sheet.cells.size(), 2u);
+    EXPECT_EQ(readXlsx(fixture("openpyxl.xlsx"))->sheets[1]->formulasWithoutResult, 1u);
+}
+
 // Excel holds a date as its serial number in the workbook's date system;
 // a d value it could not hold as a date stays the text it is.
 TEST(Xlsx, DateCellsHoldSerialNumbers) {
