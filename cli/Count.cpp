@@ -149,7 +149,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
         model->sheets[model->activeSheet]->selection = *areas;
     }
 
-    Figures figures;
+    Figures figures = press(options.mode, options.includeShapes);
     if (options.mode != Mode::AllSheets && model->activeSheet < model->sheets.size()) {
         const auto& active = *model->sheets[model->activeSheet];
         figures.sheet = host::utf8(active.name);
@@ -159,12 +159,51 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
         }
     }
 
+    for (const auto& sheet : model->sheets)
+        figures.formulasWithoutResult += sheet->formulasWithoutResult;
+
+    if (options.perSheet) {
+        // Each sheet in turn as the active one; in selected-cells mode each
+        // sheet's own selection.
+        Mode each = options.mode == Mode::SelectedCells ? Mode::SelectedCells : Mode::ActiveSheet;
+        size_t active = model->activeSheet;
+        for (size_t i = 0; i < model->sheets.size(); ++i) {
+            const auto& sheet = *model->sheets[i];
+            model->activeSheet = i;
+            SheetFigures s;
+            s.name = host::utf8(sheet.name);
+            s.kind = sheet.kind == host::embedded::SheetKind::Chart ? "chart" : "worksheet";
+            s.state = sheet.visible == 0 ? "hidden" : sheet.visible == 2 ? "veryHidden" : "visible";
+            s.formulasWithoutResult = sheet.formulasWithoutResult;
+            Figures all = press(each, options.includeShapes);
+            s.words = all.words;
+            s.charactersNoSpaces = all.charactersNoSpaces;
+            s.charactersWithSpaces = all.charactersWithSpaces;
+            if (options.includeShapes) {
+                // The shapes' share: the same count without them, taken away.
+                Figures cells = press(each, false);
+                s.shapeWords = all.words - cells.words;
+                s.shapeCharactersNoSpaces = all.charactersNoSpaces - cells.charactersNoSpaces;
+                s.shapeCharactersWithSpaces = all.charactersWithSpaces - cells.charactersWithSpaces;
+            }
+            figures.sheets.push_back(std::move(s));
+        }
+        model->activeSheet = active;
+    }
+    // Figures built on a formula that wanted more than the texts' measures
+    // would be wrong: none rather than those.
+    if (model->textsNeeded) throw std::runtime_error("a formula needed cell texts that were only measured");
+    return figures;
+}
+
+Figures Counter::press(Mode mode, bool includeShapes) {
     // The user's part: read the figures when the window has counted, then
     // close it. Counting without shapes means clearing Allow Auto Count
     // before the window shows and unticking the shape option in it, which
     // counts once.
     ui_->script.clear();
-    if (!options.includeShapes) {
+    Figures figures;
+    if (!includeShapes) {
         auto form = state_.statisticsWindow();
         form->setValue(form->chkAllowAutoCount, false);
         ui_->script.push_back({platform::ui::Action::Kind::Untick, u"chkIncludeShapes", 0, {}});
@@ -186,16 +225,13 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             figures.rows.emplace_back(host::utf8(cap->caption), host::utf8(value->caption));
     };
 
-    switch (options.mode) {
+    switch (mode) {
     case Mode::ActiveSheet: connect_.btnCountActiveSheet_Click(); break;
     case Mode::AllSheets: connect_.btnCountAllSheets_Click(); break;
     case Mode::SelectedCells: connect_.btnCountSelectedCells_Click(); break;
     }
     ui_->beforeClose = nullptr;
     if (!read) throw std::runtime_error("the statistics window did not open");
-    // Figures built on a formula that wanted more than the texts' measures
-    // would be wrong: none rather than those.
-    if (model->textsNeeded) throw std::runtime_error("a formula needed cell texts that were only measured");
 
     figures.words = figure(host::utf16(figures.rows[0].second));
     figures.charactersNoSpaces = figure(host::utf16(figures.rows[1].second));

@@ -22,6 +22,7 @@ struct CountOptions {
     bool includeShapes = true;
     std::optional<std::string> select; // A1 areas, checked by the caller
     std::optional<std::string> sheet;  // sheet name
+    bool perSheet = false;             // figures of each sheet besides
 };
 
 // What --select gives: A1 areas, and the sheet they name, if any, as Excel
@@ -33,6 +34,17 @@ struct Selection {
 // Nothing when the text is no range, or its areas name different sheets.
 std::optional<Selection> parseSelection(const std::string& text);
 
+// One sheet's figures, counted as the active sheet (or its selection).
+struct SheetFigures {
+    std::string name;
+    std::string kind;  // worksheet, chart
+    std::string state; // visible, hidden, veryHidden
+    double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0;
+    // The part of those that the sheet's shapes give.
+    double shapeWords = 0, shapeCharactersNoSpaces = 0, shapeCharactersWithSpaces = 0;
+    uint64_t formulasWithoutResult = 0;
+};
+
 // What the statistics window showed.
 struct Figures {
     std::vector<std::pair<std::string, std::string>> rows; // caption, figure
@@ -40,6 +52,9 @@ struct Figures {
     // The sheet counted in active-sheet and selected-cells modes, and the
     // cells of the selection in selected-cells mode ("$B$2:$B$4,$D$2").
     std::string sheet, cells;
+    std::vector<SheetFigures> sheets; // with CountOptions::perSheet
+    // Formula cells of the workbook without a saved result, counted as empty.
+    uint64_t formulasWithoutResult = 0;
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
 };
 
@@ -62,6 +77,10 @@ public:
     std::function<void(const std::u16string& status)> onProgress;
 
 private:
+    // Presses the count button of a mode on the open workbook and reads the
+    // statistics window.
+    Figures press(Mode mode, bool includeShapes);
+
     std::shared_ptr<host::embedded::EmbeddedExcel> excel_;
     std::shared_ptr<platform::ui::HeadlessUi> ui_;
     addin::AddinState state_;

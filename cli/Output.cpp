@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 namespace cli {
 
@@ -64,6 +65,12 @@ private:
     void printFile(const FileFigures& r) override {
         if (printed_++ > 0) out_ << '\n';
         printBlock(out_, r.file + " (" + countedWhat(r.figures, options_) + ") - " + r.figures.title, r.figures);
+        if (uint64_t n = r.figures.formulasWithoutResult) {
+            out_ << "  Warning: " << n << (n == 1 ? " formula has" : " formulas have")
+                 << " no saved result and counted as empty; open and save the workbook in a spreadsheet program "
+                    "first.\n";
+        }
+        if (options_.perSheet) printSheets(r.figures.sheets);
         out_.flush();
     }
     // The reason goes to standard error; the total counts the file.
@@ -74,6 +81,33 @@ private:
         std::string heading = "Total (" + std::to_string(counted_) + (counted_ == 1 ? " file" : " files") +
                               " counted, " + std::to_string(errors_.size()) + " failed)";
         printBlock(out_, heading, total());
+    }
+    void printSheets(const std::vector<SheetFigures>& sheets) {
+        std::vector<std::vector<std::string>> table{{"Sheet", "Kind", "State", "Words", "Characters", "With spaces"}};
+        if (options_.includeShapes) table[0].insert(table[0].end(), {"Shape words", "Characters", "With spaces"});
+        for (const auto& s : sheets) {
+            std::vector<std::string> row{s.name, s.kind, s.state};
+            for (double n : {s.words, s.charactersNoSpaces, s.charactersWithSpaces})
+                row.push_back(std::to_string(whole(n)));
+            if (options_.includeShapes) {
+                for (double n : {s.shapeWords, s.shapeCharactersNoSpaces, s.shapeCharactersWithSpaces})
+                    row.push_back(std::to_string(whole(n)));
+            }
+            table.push_back(std::move(row));
+        }
+        // Names and words left, figures right.
+        std::vector<size_t> width(table[0].size());
+        for (const auto& row : table)
+            for (size_t i = 0; i < row.size(); ++i)
+                width[i] = std::max(width[i], host::utf16(row[i]).size());
+        for (const auto& row : table) {
+            out_ << "   ";
+            for (size_t i = 0; i < row.size(); ++i) {
+                std::string pad(width[i] - host::utf16(row[i]).size(), ' ');
+                out_ << ' ' << (i < 3 ? row[i] + pad : pad + row[i]);
+            }
+            out_ << '\n';
+        }
     }
     size_t printed_ = 0;
 };
@@ -87,6 +121,26 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
     if (options.mode != Mode::AllSheets) j["sheet"] = r.figures.sheet;
     if (options.mode == Mode::SelectedCells) j["cells"] = r.figures.cells;
     j["shapes"] = options.includeShapes;
+    j["formulasWithoutResult"] = r.figures.formulasWithoutResult;
+    if (options.perSheet) {
+        Json sheets = Json::array();
+        for (const auto& s : r.figures.sheets) {
+            Json sheet{{"name", s.name},
+                       {"kind", s.kind},
+                       {"state", s.state},
+                       {"words", whole(s.words)},
+                       {"charactersNoSpaces", whole(s.charactersNoSpaces)},
+                       {"charactersWithSpaces", whole(s.charactersWithSpaces)}};
+            if (options.includeShapes) {
+                sheet["shapeText"] = Json{{"words", whole(s.shapeWords)},
+                                          {"charactersNoSpaces", whole(s.shapeCharactersNoSpaces)},
+                                          {"charactersWithSpaces", whole(s.shapeCharactersWithSpaces)}};
+            }
+            sheet["formulasWithoutResult"] = s.formulasWithoutResult;
+            sheets.push_back(std::move(sheet));
+        }
+        j["sheets"] = std::move(sheets);
+    }
     return j;
 }
 
@@ -95,9 +149,13 @@ Json totalObject(const Figures& total, size_t files, const CountOptions& options
     j["file"] = nullptr;
     j.erase("sheet");
     j.erase("cells");
+    j.erase("sheets");
     j["files"] = files;
     return j;
 }
+
+// A reader's message may quote bytes of the file that are not UTF-8.
+std::string dump(const Json& j, int indent = -1) { return j.dump(indent, ' ', false, Json::error_handler_t::replace); }
 
 Json errorObject(const std::string& file, const std::string& error) { return Json{{"file", file}, {"error", error}}; }
 
@@ -117,7 +175,7 @@ private:
         j["files"] = files_;
         j["total"] = totalObject(total(), counted_, options_);
         j["errors"] = errors;
-        out_ << j.dump(2) << '\n';
+        out_ << dump(j, 2) << '\n';
     }
     Json files_ = Json::array();
 };
@@ -128,11 +186,11 @@ public:
     using Report::Report;
 
 private:
-    void printFile(const FileFigures& r) override { out_ << fileObject(r, options_).dump() << std::endl; }
+    void printFile(const FileFigures& r) override { out_ << dump(fileObject(r, options_)) << std::endl; }
     void printFailure(const std::string& file, const std::string& error) override {
-        out_ << errorObject(file, error).dump() << std::endl;
+        out_ << dump(errorObject(file, error)) << std::endl;
     }
-    void printEnd() override { out_ << totalObject(total(), counted_, options_).dump() << '\n'; }
+    void printEnd() override { out_ << dump(totalObject(total(), counted_, options_)) << '\n'; }
 };
 
 // RFC 4180: CRLF after each record; a field with a comma, a quote or a
@@ -147,53 +205,80 @@ std::string csvField(const std::string& s) {
     return out + "\"";
 }
 
+// The record column says what a row is: a file, a sheet of the file above
+// (with --per-sheet), a failed file or the total. A row leaves empty what
+// does not apply to it.
 class CsvReport : public Report {
 public:
     CsvReport(std::ostream& out, const CountOptions& options) : Report(out, options) {
-        std::vector<std::string> header{"record", "file", "mode", "sheet", "cells", "shapes"};
+        header_ = {"record", "file", "mode", "sheet"};
+        if (options.perSheet) header_.insert(header_.end(), {"kind", "state"});
+        header_.insert(header_.end(), {"cells", "shapes"});
         for (auto [key, value] : figureKeys({}))
-            header.push_back(key);
-        header.insert(header.end(), {"files", "error"});
-        row(header);
+            header_.push_back(key);
+        if (options.perSheet && options.includeShapes) {
+            header_.insert(header_.end(), {"shapeWords", "shapeCharactersNoSpaces", "shapeCharactersWithSpaces"});
+        }
+        header_.insert(header_.end(), {"formulasWithoutResult", "files", "error"});
+        for (const auto& name : header_)
+            out_ << (&name == &header_.front() ? "" : ",") << name;
+        out_ << "\r\n";
     }
 
 private:
-    void row(const std::vector<std::string>& fields) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            out_ << (i ? "," : "") << csvField(fields[i]);
+    using Row = std::map<std::string, std::string>;
+
+    void print(const Row& row) {
+        for (size_t i = 0; i < header_.size(); ++i) {
+            auto it = row.find(header_[i]);
+            out_ << (i ? "," : "") << (it == row.end() ? "" : csvField(it->second));
+        }
         out_ << "\r\n";
     }
-    std::vector<std::string> fields(const char* record, const std::string& file, const Figures* f) {
-        // A failed file's row has its name and its error only.
-        std::vector<std::string> out{record, file};
-        out.push_back(f ? modeName(options_.mode) : "");
-        out.push_back(f ? f->sheet : "");
-        out.push_back(f ? f->cells : "");
-        out.push_back(!f ? "" : options_.includeShapes ? "true" : "false");
-        for (auto [key, value] : figureKeys(f ? *f : Figures{}))
-            out.push_back(f ? std::to_string(whole(value)) : "");
-        return out;
+    Row figures(const char* record, const std::string& file, const Figures& f) {
+        Row row{{"record", record},
+                {"file", file},
+                {"mode", modeName(options_.mode)},
+                {"sheet", f.sheet},
+                {"cells", f.cells},
+                {"shapes", options_.includeShapes ? "true" : "false"},
+                {"formulasWithoutResult", std::to_string(f.formulasWithoutResult)}};
+        for (auto [key, value] : figureKeys(f))
+            row[key] = std::to_string(whole(value));
+        return row;
     }
     void printFile(const FileFigures& r) override {
-        auto f = fields("file", r.file, &r.figures);
-        f.insert(f.end(), {"", ""});
-        row(f);
+        print(figures("file", r.file, r.figures));
+        for (const auto& s : r.figures.sheets) {
+            Row row{{"record", "sheet"},
+                    {"file", r.file},
+                    {"mode", modeName(options_.mode)},
+                    {"sheet", s.name},
+                    {"kind", s.kind},
+                    {"state", s.state},
+                    {"shapes", options_.includeShapes ? "true" : "false"},
+                    {"words", std::to_string(whole(s.words))},
+                    {"charactersNoSpaces", std::to_string(whole(s.charactersNoSpaces))},
+                    {"charactersWithSpaces", std::to_string(whole(s.charactersWithSpaces))},
+                    {"shapeWords", std::to_string(whole(s.shapeWords))},
+                    {"shapeCharactersNoSpaces", std::to_string(whole(s.shapeCharactersNoSpaces))},
+                    {"shapeCharactersWithSpaces", std::to_string(whole(s.shapeCharactersWithSpaces))},
+                    {"formulasWithoutResult", std::to_string(s.formulasWithoutResult)}};
+            print(row);
+        }
         out_.flush();
     }
     void printFailure(const std::string& file, const std::string& error) override {
-        auto f = fields("error", file, nullptr);
-        f.insert(f.end(), {"", error});
-        row(f);
+        print({{"record", "error"}, {"file", file}, {"error", error}});
         out_.flush();
     }
     void printEnd() override {
-        Figures t = total();
-        t.sheet.clear();
-        t.cells.clear();
-        auto f = fields("total", "", &t);
-        f.insert(f.end(), {std::to_string(counted_), ""});
-        row(f);
+        Row row = figures("total", "", total());
+        row["files"] = std::to_string(counted_);
+        print(row);
     }
+
+    std::vector<std::string> header_;
 };
 
 } // namespace
@@ -224,6 +309,7 @@ void Report::counted(const FileFigures& result) {
     sum_.charactersWithSpaces += f.charactersWithSpaces;
     sum_.sheetsVisible += f.sheetsVisible;
     sum_.sheetsHidden += f.sheetsHidden;
+    sum_.formulasWithoutResult += f.formulasWithoutResult;
     printFile(result);
 }
 

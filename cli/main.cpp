@@ -77,6 +77,8 @@ static int run(int argc, char** argv) {
     auto* formatOption = count->add_option("--format", format, "Output: text (the default), json, jsonl or csv")
                              ->check(CLI::IsMember({"text", "json", "jsonl", "csv"}));
     count->add_flag("--json", json, "Short for --format json")->excludes(formatOption);
+    count->add_flag("--per-sheet", options.perSheet,
+                    "Also give each sheet's name, kind, state and figures, and its shapes' share of them");
     count->add_flag("-r,--recursive", recursive, "Count the .xlsx, .xlsm, .xltx and .xltm files in folders given");
     count->add_option("--language", language,
                       "Interface language of the printed texts for this run, e.g. Fr; "

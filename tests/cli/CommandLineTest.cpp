@@ -327,6 +327,107 @@ TEST(CountCommand, TheTextFormSaysWhatWasCountedAndHowManyFilesFailed) {
         << cells.out;
 }
 
+// One sheet as every format gives it with --per-sheet.
+struct SheetRow {
+    std::string name, kind, state;
+    long words, characters, shapeWords;
+    bool operator==(const SheetRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SheetRow& s) {
+    return out << s.name << " " << s.kind << " " << s.state << " " << s.words << " " << s.characters << " "
+               << s.shapeWords;
+}
+
+std::vector<SheetRow> sheetsOfJson(const nlohmann::json& file) {
+    std::vector<SheetRow> rows;
+    for (const auto& s : file.at("sheets")) {
+        rows.push_back({s["name"], s["kind"], s["state"], s["words"], s["charactersWithSpaces"],
+                        s.contains("shapeText") ? s["shapeText"]["words"].get<long>() : -1});
+    }
+    return rows;
+}
+
+std::vector<SheetRow> perSheet(const std::string& format, const std::string& out) {
+    if (format == "json") return sheetsOfJson(nlohmann::json::parse(out)["files"][0]);
+    if (format == "jsonl") return sheetsOfJson(nlohmann::json::parse(out.substr(0, out.find('\n'))));
+    auto rows = csvRows(out);
+    std::vector<SheetRow> sheets;
+    auto column = [&](const std::string& name) {
+        return std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+    };
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        if (r[0] != "sheet") continue;
+        auto number = [&](const char* name) {
+            size_t k = column(name);
+            return k < r.size() ? std::stol(r[k]) : -1;
+        };
+        sheets.push_back({r[column("sheet")], r[column("kind")], r[column("state")], number("words"),
+                          number("charactersWithSpaces"), number("shapeWords")});
+    }
+    return sheets;
+}
+
+// Each sheet counted in turn as the active one: the worksheets' figures add
+// up to the workbook's, and the shapes' share is told apart.
+TEST(CountCommand, PerSheetGivesEachSheetInEveryFormat) {
+    const std::vector<SheetRow> report{
+        {"Résumé", "worksheet", "visible", 7, 34, 0},
+        {"Detail", "worksheet", "visible", 11, 53, 3},
+        {"Chart", "chart", "visible", 0, 0, 0},
+        {"Secret", "worksheet", "veryHidden", 3, 16, 0},
+    };
+    for (const char* format : {"json", "jsonl", "csv"}) {
+        SCOPED_TRACE(format);
+        Outcome r = lexitally(std::string("count --per-sheet --format ") + format + " examples/report.xlsx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(perSheet(format, r.out), report) << r.out;
+
+        Outcome quote =
+            lexitally(std::string("count --per-sheet --no-shapes --format ") + format + " examples/quote.xlsx");
+        auto sheets = perSheet(format, quote.out);
+        ASSERT_EQ(sheets.size(), 3u) << quote.out;
+        EXPECT_EQ(sheets[2].state, "hidden");
+        EXPECT_EQ(sheets[0].words + sheets[1].words + sheets[2].words, 52); // the file's, without shapes
+        EXPECT_EQ(sheets[0].shapeWords, -1) << "no shapes' share without shapes";
+    }
+    // Without --per-sheet, no sheets.
+    EXPECT_FALSE(
+        nlohmann::json::parse(lexitally("count --json examples/report.xlsx").out)["files"][0].contains("sheets"));
+    Outcome text = lexitally("count --per-sheet examples/report.xlsx");
+    EXPECT_NE(text.out.find("    Secret worksheet veryHidden     3         14          16           0"),
+              std::string::npos)
+        << text.out;
+}
+
+// Formulas that a writer saved without a result count as empty, and each
+// format says how many there were; the text form warns in one line.
+TEST(CountCommand, TellsOfFormulasWithoutASavedResult) {
+    const std::string book = "tests/cli/fixtures/formulas.xlsx";
+    for (const auto& c : formats) {
+        SCOPED_TRACE(c.options);
+        Outcome r = lexitally(std::string("count ") + c.options + " " + book + " examples/quote.xlsx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = kept(c.parse(r.out), {"words", "formulasWithoutResult"});
+        ASSERT_EQ(got.size(), 3u) << r.out;
+        EXPECT_EQ(got[0], (Record{"file", {{"words", "5"}, {"formulasWithoutResult", "5"}}}));
+        EXPECT_EQ(got[1].fields["formulasWithoutResult"], "0");
+        EXPECT_EQ(got[2].fields["formulasWithoutResult"], "5");
+    }
+    Outcome sheets = lexitally("count --per-sheet --json " + book);
+    auto j = nlohmann::json::parse(sheets.out)["files"][0]["sheets"];
+    EXPECT_EQ(j[0]["formulasWithoutResult"], 3);
+    EXPECT_EQ(j[1]["formulasWithoutResult"], 2);
+
+    Outcome text = lexitally("count " + book + " examples/quote.xlsx");
+    const std::string warning = "  Warning: 5 formulas have no saved result and counted as empty; open and save the "
+                                "workbook in a spreadsheet program first.\n";
+    EXPECT_NE(text.out.find(warning), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Warning"), text.out.rfind("Warning")) << "one warning, for the one file";
+    EXPECT_EQ(text.err, "");
+}
+
 TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
     fs::path odd = scratch("a \"quoted\", name.xlsx");
     fs::copy_file(fs::path(LEXITALLY_SOURCE_DIR) / "examples" / "report.xlsx", odd,
