@@ -224,9 +224,21 @@ std::string printable(std::string_view text) {
 
 XlsxError::XlsxError(const std::string& what) : std::runtime_error(printable(what)) {}
 
-std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits, CellTexts texts) {
+void ReadProgress::setSheet(std::string name) {
+    std::lock_guard lock(mutex_);
+    sheet_ = std::move(name);
+}
+
+std::string ReadProgress::sheet() const {
+    std::lock_guard lock(mutex_);
+    return sheet_;
+}
+
+std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits, CellTexts texts,
+                                        ReadProgress* progress) {
     using namespace xlsx;
     ReadBudget budget;
+    budget.progress = progress;
     ZipPackage package(path, limits, budget);
 
     std::string workbookPart = "xl/workbook.xml";
@@ -309,6 +321,7 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
             return;
         }
         SheetJob& job = jobs[task - 1];
+        if (progress) progress->setSheet(utf8(job.sheet->name));
         job.result = readWorksheet(own, job.part, *job.sheet, pool, cellCount, workbook.date1904);
         if (job.result.drawingId.empty()) return;
         Relationships sheetRels = Relationships::read(own, job.part);
@@ -317,6 +330,13 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
         if (d && !d->part.empty() && own.has(d->part))
             job.sheet->shapes = readDrawing(own, d->part, shapeCount, drawings);
     };
+    if (progress) {
+        uint64_t total = 0;
+        for (uint64_t size : sizes)
+            total += size;
+        progress->bytesTotal = total;
+        progress->bytesRead = 0;
+    }
     runTasks(sizes, run, package, path, limits, budget);
     for (auto& job : jobs)
         linkWorksheet(job.result, *job.sheet, strings);

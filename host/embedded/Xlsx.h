@@ -2,7 +2,9 @@
 // Reads .xlsx workbooks into the embedded model, streaming each part's XML.
 #include "host/embedded/Model.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,7 +43,23 @@ std::string printable(std::string_view text);
 // distinct shared strings, not for its whole text.
 enum class CellTexts { Keep, Measure };
 
+// How far a read has come, for a progress display: the reader's threads
+// update it, another thread may look at it meanwhile.
+class ReadProgress {
+public:
+    // XML inflated so far, and what the zip directory declares for the
+    // shared strings and the worksheets.
+    std::atomic<uint64_t> bytesRead{0}, bytesTotal{0};
+    // The worksheet whose reading began last.
+    void setSheet(std::string name);
+    std::string sheet() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string sheet_;
+};
+
 std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits = {},
-                                        CellTexts texts = CellTexts::Keep);
+                                        CellTexts texts = CellTexts::Keep, ReadProgress* progress = nullptr);
 
 } // namespace host::embedded

@@ -172,6 +172,8 @@ size_t PartStream::read(char* buffer, size_t size) {
     // Declared sizes can lie: count what actually comes out.
     inflated_ += static_cast<uint64_t>(got);
     uint64_t total = package_.budget_.inflated.fetch_add(static_cast<uint64_t>(got)) + static_cast<uint64_t>(got);
+    if (ReadProgress* progress = package_.budget_.progress)
+        progress->bytesRead.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
     const XlsxLimits& limits = package_.limits_;
     if (inflated_ > limits.maxPartBytes) {
         throw XlsxError("part " + part_ + " inflates beyond " + byteCount(limits.maxPartBytes));

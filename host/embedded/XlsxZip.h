@@ -23,6 +23,7 @@ class ZipPackage;
 struct ReadBudget {
     std::atomic<uint64_t> inflated{0};
     std::atomic<bool> cancelled{false};
+    ReadProgress* progress = nullptr;
 };
 
 // Thrown by reads once another part of the same file failed.

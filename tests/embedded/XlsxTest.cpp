@@ -859,9 +859,14 @@ TEST(Xlsx, LargeWorkbookReadsTheSameOnEveryThread) {
     std::string path = dir.file("large.xlsx");
     writeZip(path, parts);
 
-    auto book = readXlsx(path);
+    ReadProgress progress;
+    auto book = readXlsx(path, {}, CellTexts::Keep, &progress);
     ASSERT_EQ(book->sheets.size(), size_t(sheets));
     EXPECT_EQ(book->texts.size(), size_t(rows + sheets * rows));
+    // What the threads read together: the shared strings and the worksheets.
+    EXPECT_GT(progress.bytesTotal.load(), uint64_t(3 * rows * 100));
+    EXPECT_EQ(progress.bytesRead.load(), progress.bytesTotal.load());
+    EXPECT_TRUE(progress.sheet() == "S1" || progress.sheet() == "S2" || progress.sheet() == "S3") << progress.sheet();
     for (int s = 1; s <= sheets; ++s) {
         const SheetModel& sheet = *book->sheets[s - 1];
         ASSERT_EQ(sheet.cells.size(), size_t(4 * rows));
