@@ -20,10 +20,6 @@ const char* modeName(Mode mode) {
     return "";
 }
 
-std::shared_ptr<host::embedded::WorkbookModel> Counter::measuringReader(const std::string& path) {
-    return host::embedded::readXlsx(path, {}, host::embedded::CellTexts::Measure);
-}
-
 Counter::Counter(std::u16string addinFolder, Reader read)
     : excel_(host::embedded::EmbeddedExcel::create()), ui_(std::make_shared<platform::ui::HeadlessUi>()),
       state_(ui_, std::move(addinFolder)), connect_(state_) {
@@ -31,6 +27,14 @@ Counter::Counter(std::u16string addinFolder, Reader read)
         excel_->processPendingMessages();
         if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
     });
+    if (!read) {
+        read = [this](const std::string& path) {
+            readProgress_.setSheet({});
+            readProgress_.bytesRead = 0;
+            readProgress_.bytesTotal = 0;
+            return host::embedded::readXlsx(path, {}, host::embedded::CellTexts::Measure, &readProgress_);
+        };
+    }
     excel_->setOpener([this, read = std::move(read)](const std::u16string& path) {
         try {
             return read(host::utf8(path));

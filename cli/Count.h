@@ -62,11 +62,10 @@ class Counter {
 public:
     // Reads a workbook file; throws XlsxError when it cannot.
     using Reader = std::function<std::shared_ptr<host::embedded::WorkbookModel>(const std::string& path)>;
-    // The add-in's formulas need no more of a cell's text than its measures.
-    static std::shared_ptr<host::embedded::WorkbookModel> measuringReader(const std::string& path);
-
     // addinFolder: where the add-in's files would lie (the program's folder).
-    explicit Counter(std::u16string addinFolder, Reader read = measuringReader);
+    // Without a reader, files are read with the cells' texts measured, which
+    // is all the add-in's formulas need of them, and with readProgress().
+    explicit Counter(std::u16string addinFolder, Reader read = {});
     ~Counter();
 
     // Throws std::runtime_error with a one-line reason, without the path,
@@ -75,6 +74,9 @@ public:
 
     // Called with the status line whenever the add-in lets messages through.
     std::function<void(const std::u16string& status)> onProgress;
+    // How far the reading of the current file has come; another thread may
+    // look at it while count() runs.
+    const host::embedded::ReadProgress& readProgress() const { return readProgress_; }
 
 private:
     // Presses the count button of a mode on the open workbook and reads the
@@ -86,6 +88,7 @@ private:
     addin::AddinState state_;
     addin::Connect connect_;
     std::string readError_; // the reader's reason for the last file it refused
+    host::embedded::ReadProgress readProgress_;
 };
 
 } // namespace cli

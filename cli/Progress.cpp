@@ -6,26 +6,70 @@
 
 namespace cli {
 
+namespace {
+
+constexpr auto interval = std::chrono::milliseconds(200);
+// Below this much XML a percentage would flash by.
+constexpr uint64_t percentFloor = 4ull << 20;
+
+} // namespace
+
+Progress::Progress(bool shown, size_t files, const host::embedded::ReadProgress& reading)
+    : shown_(shown), files_(files), reading_(reading) {
+    if (shown_) watcher_ = std::thread([this] { watchReading(); });
+}
+
+Progress::~Progress() {
+    if (!watcher_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+}
+
 void Progress::file(size_t number, const std::string& name) {
     if (!shown_) return;
+    std::lock_guard lock(mutex_);
     prefix_ = files_ > 1 ? "file " + std::to_string(number) + " of " + std::to_string(files_) + ": " : "";
     prefix_ += name + ": ";
+    readingFile_ = true;
     last_ = std::chrono::steady_clock::now();
     show("reading");
 }
 
 void Progress::status(const std::string& text) {
-    if (!shown_ || text.empty()) return;
+    if (!shown_) return;
+    std::lock_guard lock(mutex_);
+    readingFile_ = false;
     auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(200)) return;
+    if (text.empty() || now - last_ < interval) return;
     last_ = now;
     show(text);
 }
 
 void Progress::clear() {
+    if (!shown_) return;
+    std::lock_guard lock(mutex_);
+    readingFile_ = false;
     if (!onScreen_) return;
     std::cerr << "\r\033[K" << std::flush;
     onScreen_ = false;
+}
+
+void Progress::watchReading() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, interval);
+        if (stopping_ || !readingFile_) continue;
+        std::string sheet = reading_.sheet();
+        if (sheet.empty()) continue;
+        std::string text = "reading sheet " + sheet;
+        uint64_t total = reading_.bytesTotal.load(), done = reading_.bytesRead.load();
+        if (total >= percentFloor) text += " " + std::to_string(std::min<uint64_t>(done * 100 / total, 99)) + "%";
+        show(text);
+    }
 }
 
 void Progress::show(const std::string& text) {

@@ -1,31 +1,47 @@
 #pragma once
 // The progress line on standard error, shown only on a terminal: which file
-// of how many, and what is being done with it.
+// of how many, the sheet being read with a percentage for big workbooks, and
+// then what the add-in says it is doing.
+#include "host/embedded/Xlsx.h"
+
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace cli {
 
 class Progress {
 public:
-    Progress(bool shown, size_t files) : shown_(shown), files_(files) {}
+    // reading: the reader's progress record, looked at from a thread of
+    // this object's own while a file is read.
+    Progress(bool shown, size_t files, const host::embedded::ReadProgress& reading);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
     // A file begins: number counts from 1.
     void file(size_t number, const std::string& name);
-    // What the reader or the add-in says it is doing; shown at most five
-    // times a second.
+    // What the add-in says it is doing: the reading is over.
     void status(const std::string& text);
     // Wipes the line, before anything else is written to the terminal.
     void clear();
 
 private:
-    void show(const std::string& text);
+    void watchReading();
+    void show(const std::string& text); // with mutex_ held
 
     bool shown_;
     size_t files_;
+    const host::embedded::ReadProgress& reading_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false, readingFile_ = false, onScreen_ = false;
     std::string prefix_;
-    bool onScreen_ = false;
     std::chrono::steady_clock::time_point last_;
+    std::thread watcher_;
 };
 
 } // namespace cli

@@ -146,7 +146,7 @@ static int run(int argc, char** argv) {
     auto inputs = cli::expandArguments(files, recursive);
     auto report = cli::Report::create(*cli::formatNamed(format), std::cout, options);
     cli::Counter counter(folder);
-    cli::Progress progress(cli::standardErrorIsTerminal(), inputs.size());
+    cli::Progress progress(cli::standardErrorIsTerminal(), inputs.size(), counter.readProgress());
     counter.onProgress = [&](const std::u16string& status) { progress.status(host::utf8(status)); };
 
     int status = 0;
@@ -159,7 +159,9 @@ static int run(int argc, char** argv) {
             // before it are printed first.
             const std::string& path = input.path.empty() ? standardInput.path() : input.path;
             if (auto why = cli::refusal(input.name, path)) throw std::runtime_error(*why);
-            report->counted({name, counter.count(path, options)});
+            cli::Figures figures = counter.count(path, options);
+            progress.clear();
+            report->counted({name, std::move(figures)});
         } catch (const std::exception& e) {
             status = 1;
             progress.clear();

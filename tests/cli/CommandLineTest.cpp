@@ -428,6 +428,30 @@ TEST(CountCommand, TellsOfFormulasWithoutASavedResult) {
     EXPECT_EQ(text.err, "");
 }
 
+// On a terminal, standard error shows which file of how many is being read;
+// the line is wiped before the figures are printed. The terminal is a
+// pseudo-terminal that script(1) opens; standard output goes to a file.
+TEST(CountCommand, ShowsProgressOnATerminalOnly) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
+    fs::path out = scratch("progress.out"), terminal = scratch("progress.tty");
+    std::string inner = "XDG_CONFIG_HOME='" + configHome().string() +
+                        "' '" LEXITALLY_BINARY "' count examples/quote.xlsx examples/report.xlsx >'" + out.string() +
+                        "'";
+    std::string cmd = "cd '" LEXITALLY_SOURCE_DIR "' && script -qec \"" + inner + "\" '" + terminal.string() +
+                      "' >/dev/null </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // What lies between the lines that script(1) adds.
+    std::string shown = slurp(terminal);
+    shown = shown.substr(shown.find('\n') + 1);
+    shown = shown.substr(0, shown.rfind("\nScript done"));
+    EXPECT_NE(shown.find("\r\033[Kfile 1 of 2: examples/quote.xlsx: reading"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[Kfile 2 of 2: examples/report.xlsx: reading"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+    EXPECT_EQ(slurp(out), lexitally("count examples/quote.xlsx examples/report.xlsx").out);
+    fs::remove(out);
+    fs::remove(terminal);
+}
+
 TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
     fs::path odd = scratch("a \"quoted\", name.xlsx");
     fs::copy_file(fs::path(LEXITALLY_SOURCE_DIR) / "examples" / "report.xlsx", odd,
