@@ -20,7 +20,7 @@ const char* modeName(Mode mode) {
     return "";
 }
 
-Counter::Counter(std::u16string addinFolder, Reader read)
+Counter::Counter(std::u16string addinFolder, Reader read, host::embedded::CellTexts texts)
     : excel_(host::embedded::EmbeddedExcel::create()), ui_(std::make_shared<platform::ui::HeadlessUi>()),
       state_(ui_, std::move(addinFolder)), connect_(state_) {
     ui_->pumpListeners.push_back([this] {
@@ -28,11 +28,11 @@ Counter::Counter(std::u16string addinFolder, Reader read)
         if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
     });
     if (!read) {
-        read = [this](const std::string& path) {
+        read = [this, texts](const std::string& path) {
             readProgress_.setSheet({});
             readProgress_.bytesRead = 0;
             readProgress_.bytesTotal = 0;
-            return host::embedded::readXlsx(path, {}, host::embedded::CellTexts::Measure, &readProgress_);
+            return host::embedded::readXlsx(path, {}, texts, &readProgress_);
         };
     }
     excel_->setOpener([this, read = std::move(read)](const std::u16string& path) {
@@ -165,6 +165,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
 
     for (const auto& sheet : model->sheets)
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
+    if (options.wordRules) figures.wordRules = countByWordRules(*model, options.mode, options.includeShapes);
 
     if (options.perSheet) {
         // Each sheet in turn as the active one; in selected-cells mode each
@@ -179,6 +180,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             s.kind = sheet.kind == host::embedded::SheetKind::Chart ? "chart" : "worksheet";
             s.state = sheet.visible == 0 ? "hidden" : sheet.visible == 2 ? "veryHidden" : "visible";
             s.formulasWithoutResult = sheet.formulasWithoutResult;
+            if (options.wordRules) s.wordRules = countByWordRules(*model, each, options.includeShapes);
             Figures all = press(each, options.includeShapes);
             s.words = all.words;
             s.charactersNoSpaces = all.charactersNoSpaces;

@@ -2,6 +2,8 @@
 // The counting job of the command line: open a workbook in the embedded
 // Excel, press the add-in's count button and read the statistics window.
 #include "addin/Connect.h"
+#include "cli/Mode.h"
+#include "cli/WordRules.h"
 #include "host/embedded/EmbeddedExcel.h"
 #include "host/embedded/Xlsx.h"
 #include "platform/ui/Headless.h"
@@ -13,16 +15,13 @@
 
 namespace cli {
 
-enum class Mode { ActiveSheet, AllSheets, SelectedCells };
-
-const char* modeName(Mode mode);
-
 struct CountOptions {
     Mode mode = Mode::AllSheets;
     bool includeShapes = true;
     std::optional<std::string> select; // A1 areas, checked by the caller
     std::optional<std::string> sheet;  // sheet name
     bool perSheet = false;             // figures of each sheet besides
+    bool wordRules = false;            // figures by word-processor rules besides
 };
 
 // What --select gives: A1 areas, and the sheet they name, if any, as Excel
@@ -43,6 +42,7 @@ struct SheetFigures {
     // The part of those that the sheet's shapes give.
     double shapeWords = 0, shapeCharactersNoSpaces = 0, shapeCharactersWithSpaces = 0;
     uint64_t formulasWithoutResult = 0;
+    WordRuleFigures wordRules; // with CountOptions::wordRules
 };
 
 // What the statistics window showed.
@@ -55,6 +55,7 @@ struct Figures {
     std::vector<SheetFigures> sheets; // with CountOptions::perSheet
     // Formula cells of the workbook without a saved result, counted as empty.
     uint64_t formulasWithoutResult = 0;
+    WordRuleFigures wordRules; // with CountOptions::wordRules
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
 };
 
@@ -65,7 +66,9 @@ public:
     // addinFolder: where the add-in's files would lie (the program's folder).
     // Without a reader, files are read with the cells' texts measured, which
     // is all the add-in's formulas need of them, and with readProgress().
-    explicit Counter(std::u16string addinFolder, Reader read = {});
+    // Counting by word-processor rules needs the texts kept.
+    explicit Counter(std::u16string addinFolder, Reader read = {},
+                     host::embedded::CellTexts texts = host::embedded::CellTexts::Measure);
     ~Counter();
 
     // Throws std::runtime_error with a one-line reason, without the path,

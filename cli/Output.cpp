@@ -45,6 +45,7 @@ std::string countedWhat(const Figures& f, const CountOptions& options) {
     if (options.mode == Mode::ActiveSheet) what += ", sheet " + f.sheet;
     if (options.mode == Mode::SelectedCells) what += ", " + sheetReference(f.sheet) + "!" + f.cells;
     if (!options.includeShapes) what += ", no shapes";
+    if (options.wordRules) what += ", word rules";
     return what;
 }
 
@@ -65,6 +66,7 @@ private:
     void printFile(const FileFigures& r) override {
         if (printed_++ > 0) out_ << '\n';
         printBlock(out_, r.file + " (" + countedWhat(r.figures, options_) + ") - " + r.figures.title, r.figures);
+        if (options_.wordRules) printWordRules(r.figures.wordRules);
         if (uint64_t n = r.figures.formulasWithoutResult) {
             out_ << "  Warning: " << n << (n == 1 ? " formula has" : " formulas have")
                  << " no saved result and counted as empty; open and save the workbook in a spreadsheet program "
@@ -80,11 +82,19 @@ private:
         if (printed_ > 0) out_ << '\n';
         std::string heading = "Total (" + std::to_string(counted_) + (counted_ == 1 ? " file" : " files") +
                               " counted, " + std::to_string(errors_.size()) + " failed)";
-        printBlock(out_, heading, total());
+        Figures t = total();
+        printBlock(out_, heading, t);
+        if (options_.wordRules) printWordRules(t.wordRules);
+    }
+    void printWordRules(const WordRuleFigures& w) {
+        out_ << "  By word-processor rules: " << whole(w.words) << " words, " << whole(w.charactersNoSpaces)
+             << " characters (no spaces), " << whole(w.charactersWithSpaces) << " characters (with spaces), "
+             << whole(w.eastAsianCharacters) << " East Asian characters\n";
     }
     void printSheets(const std::vector<SheetFigures>& sheets) {
         std::vector<std::vector<std::string>> table{{"Sheet", "Kind", "State", "Words", "Characters", "With spaces"}};
         if (options_.includeShapes) table[0].insert(table[0].end(), {"Shape words", "Characters", "With spaces"});
+        if (options_.wordRules) table[0].insert(table[0].end(), {"Word-processor words", "East Asian"});
         for (const auto& s : sheets) {
             std::vector<std::string> row{s.name, s.kind, s.state};
             for (double n : {s.words, s.charactersNoSpaces, s.charactersWithSpaces})
@@ -92,6 +102,10 @@ private:
             if (options_.includeShapes) {
                 for (double n : {s.shapeWords, s.shapeCharactersNoSpaces, s.shapeCharactersWithSpaces})
                     row.push_back(std::to_string(whole(n)));
+            }
+            if (options_.wordRules) {
+                row.push_back(std::to_string(whole(s.wordRules.words)));
+                row.push_back(std::to_string(whole(s.wordRules.eastAsianCharacters)));
             }
             table.push_back(std::move(row));
         }
@@ -112,6 +126,14 @@ private:
     size_t printed_ = 0;
 };
 
+// Figures by word-processor rules, labelled apart from the add-in's.
+Json wordRulesObject(const WordRuleFigures& w) {
+    return Json{{"words", whole(w.words)},
+                {"charactersNoSpaces", whole(w.charactersNoSpaces)},
+                {"charactersWithSpaces", whole(w.charactersWithSpaces)},
+                {"eastAsianCharacters", whole(w.eastAsianCharacters)}};
+}
+
 Json fileObject(const FileFigures& r, const CountOptions& options) {
     Json j;
     j["file"] = r.file;
@@ -121,7 +143,9 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
     if (options.mode != Mode::AllSheets) j["sheet"] = r.figures.sheet;
     if (options.mode == Mode::SelectedCells) j["cells"] = r.figures.cells;
     j["shapes"] = options.includeShapes;
+    j["rules"] = options.wordRules ? "word" : "excel";
     j["formulasWithoutResult"] = r.figures.formulasWithoutResult;
+    if (options.wordRules) j["wordRules"] = wordRulesObject(r.figures.wordRules);
     if (options.perSheet) {
         Json sheets = Json::array();
         for (const auto& s : r.figures.sheets) {
@@ -137,6 +161,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
                                           {"charactersWithSpaces", whole(s.shapeCharactersWithSpaces)}};
             }
             sheet["formulasWithoutResult"] = s.formulasWithoutResult;
+            if (options.wordRules) sheet["wordRules"] = wordRulesObject(s.wordRules);
             sheets.push_back(std::move(sheet));
         }
         j["sheets"] = std::move(sheets);
@@ -219,6 +244,11 @@ public:
         if (options.perSheet && options.includeShapes) {
             header_.insert(header_.end(), {"shapeWords", "shapeCharactersNoSpaces", "shapeCharactersWithSpaces"});
         }
+        header_.push_back("rules");
+        if (options.wordRules) {
+            header_.insert(header_.end(), {"wordRulesWords", "wordRulesCharactersNoSpaces",
+                                           "wordRulesCharactersWithSpaces", "eastAsianCharacters"});
+        }
         header_.insert(header_.end(), {"formulasWithoutResult", "files", "error"});
         for (const auto& name : header_)
             out_ << (&name == &header_.front() ? "" : ",") << name;
@@ -245,7 +275,15 @@ private:
                 {"formulasWithoutResult", std::to_string(f.formulasWithoutResult)}};
         for (auto [key, value] : figureKeys(f))
             row[key] = std::to_string(whole(value));
+        addWordRules(row, f.wordRules);
         return row;
+    }
+    void addWordRules(Row& row, const WordRuleFigures& w) {
+        row["rules"] = options_.wordRules ? "word" : "excel";
+        row["wordRulesWords"] = std::to_string(whole(w.words));
+        row["wordRulesCharactersNoSpaces"] = std::to_string(whole(w.charactersNoSpaces));
+        row["wordRulesCharactersWithSpaces"] = std::to_string(whole(w.charactersWithSpaces));
+        row["eastAsianCharacters"] = std::to_string(whole(w.eastAsianCharacters));
     }
     void printFile(const FileFigures& r) override {
         print(figures("file", r.file, r.figures));
@@ -264,6 +302,7 @@ private:
                     {"shapeCharactersNoSpaces", std::to_string(whole(s.shapeCharactersNoSpaces))},
                     {"shapeCharactersWithSpaces", std::to_string(whole(s.shapeCharactersWithSpaces))},
                     {"formulasWithoutResult", std::to_string(s.formulasWithoutResult)}};
+            addWordRules(row, s.wordRules);
             print(row);
         }
         out_.flush();
@@ -310,6 +349,10 @@ void Report::counted(const FileFigures& result) {
     sum_.sheetsVisible += f.sheetsVisible;
     sum_.sheetsHidden += f.sheetsHidden;
     sum_.formulasWithoutResult += f.formulasWithoutResult;
+    sum_.wordRules.words += f.wordRules.words;
+    sum_.wordRules.charactersNoSpaces += f.wordRules.charactersNoSpaces;
+    sum_.wordRules.charactersWithSpaces += f.wordRules.charactersWithSpaces;
+    sum_.wordRules.eastAsianCharacters += f.wordRules.eastAsianCharacters;
     printFile(result);
 }
 

@@ -58,7 +58,7 @@ static int run(int argc, char** argv) {
     auto* count = app.add_subcommand("count", "Count words, characters and sheets in .xlsx workbooks");
 
     cli::CountOptions options;
-    std::string mode, format = "text";
+    std::string mode, format = "text", rules = "excel";
     bool noShapes = false, json = false, recursive = false;
     std::string select, sheet, language;
     std::vector<std::string> files;
@@ -79,6 +79,11 @@ static int run(int argc, char** argv) {
     count->add_flag("--json", json, "Short for --format json")->excludes(formatOption);
     count->add_flag("--per-sheet", options.perSheet,
                     "Also give each sheet's name, kind, state and figures, and its shapes' share of them");
+    count
+        ->add_option("--rules", rules,
+                     "excel (the default): the add-in's figures only; word: also words, characters and East Asian "
+                     "characters counted as word processors do")
+        ->check(CLI::IsMember({"excel", "word"}));
     count->add_flag("-r,--recursive", recursive, "Count the .xlsx, .xlsm, .xltx and .xltm files in folders given");
     count->add_option("--language", language,
                       "Interface language of the printed texts for this run, e.g. Fr; "
@@ -117,6 +122,7 @@ static int run(int argc, char** argv) {
                                               : cli::Mode::AllSheets;
     options.includeShapes = !noShapes;
     if (json) format = "json";
+    options.wordRules = rules == "word";
 
     const std::u16string folder = cli::programFolder(argv[0]);
     registry::cRegistry::setDeliverableName(u"lexitally");
@@ -145,7 +151,8 @@ static int run(int argc, char** argv) {
     cli::StandardInput standardInput;
     auto inputs = cli::expandArguments(files, recursive);
     auto report = cli::Report::create(*cli::formatNamed(format), std::cout, options);
-    cli::Counter counter(folder);
+    cli::Counter counter(folder, {},
+                         options.wordRules ? host::embedded::CellTexts::Keep : host::embedded::CellTexts::Measure);
     cli::Progress progress(cli::standardErrorIsTerminal(), inputs.size(), counter.readProgress());
     counter.onProgress = [&](const std::u16string& status) { progress.status(host::utf8(status)); };
 

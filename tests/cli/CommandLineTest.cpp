@@ -452,6 +452,80 @@ TEST(CountCommand, ShowsProgressOnATerminalOnly) {
     fs::remove(terminal);
 }
 
+// --rules word adds figures labelled apart; the add-in's stay what they are.
+TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
+    const std::string book = " tests/cli/fixtures/east_asian.xlsx";
+    const std::vector<std::string> keys{"words",
+                                        "charactersNoSpaces",
+                                        "rules",
+                                        "wordRulesWords",
+                                        "wordRulesCharactersNoSpaces",
+                                        "wordRulesCharactersWithSpaces",
+                                        "eastAsianCharacters"};
+    auto flat = [](Record r) {
+        // JSON nests the word-rule figures; CSV names them apart.
+        if (r.fields.count("wordRules")) {
+            auto w = nlohmann::json::parse(r.fields["wordRules"]);
+            r.fields["wordRulesWords"] = w["words"].dump();
+            r.fields["wordRulesCharactersNoSpaces"] = w["charactersNoSpaces"].dump();
+            r.fields["wordRulesCharactersWithSpaces"] = w["charactersWithSpaces"].dump();
+            r.fields["eastAsianCharacters"] = w["eastAsianCharacters"].dump();
+        }
+        return r;
+    };
+    struct Case {
+        std::string options;
+        Record want;
+    };
+    const Case cases[] = {
+        {"--rules word",
+         {"file",
+          {{"words", "8"},
+           {"charactersNoSpaces", "44"},
+           {"rules", "word"},
+           {"wordRulesWords", "15"},
+           {"wordRulesCharactersNoSpaces", "40"},
+           {"wordRulesCharactersWithSpaces", "44"},
+           {"eastAsianCharacters", "5"}}}},
+        {"--rules word --select A1:A2",
+         {"file",
+          {{"words", "3"},
+           {"charactersNoSpaces", "23"},
+           {"rules", "word"},
+           {"wordRulesWords", "9"},
+           {"wordRulesCharactersNoSpaces", "21"},
+           {"wordRulesCharactersWithSpaces", "23"},
+           {"eastAsianCharacters", "5"}}}},
+        {"--rules excel", {"file", {{"words", "8"}, {"charactersNoSpaces", "44"}, {"rules", "excel"}}}},
+    };
+    for (const auto& format : formats) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(format.options) + " " + c.options);
+            Outcome r = lexitally("count " + c.options + " " + format.options + book);
+            ASSERT_EQ(r.status, 0) << r.err;
+            auto records = format.parse(r.out);
+            ASSERT_EQ(records.size(), 2u) << r.out;
+            EXPECT_EQ(kept({flat(records[0])}, keys)[0], c.want) << r.out;
+            Record total = kept({flat(records[1])}, keys)[0];
+            EXPECT_EQ(total.fields, c.want.fields) << "the total of one file is its figures";
+        }
+    }
+    // The add-in's figures of the examples, in every mode, are the same with it.
+    for (const char* args : {"examples/quote.xlsx", "--sheet Prices examples/quote.xlsx",
+                             "--select B2:B4,D2 examples/quote.xlsx", "examples/report.xlsx"}) {
+        SCOPED_TRACE(args);
+        auto excel = nlohmann::json::parse(lexitally(std::string("count --json ") + args).out)["files"][0];
+        auto word = nlohmann::json::parse(lexitally(std::string("count --json --rules word ") + args).out)["files"][0];
+        for (const char* key : {"words", "charactersNoSpaces", "charactersWithSpaces", "sheetsVisible"})
+            EXPECT_EQ(excel[key], word[key]) << key;
+    }
+    Outcome text = lexitally("count --rules word" + book);
+    EXPECT_NE(text.out.find("  By word-processor rules: 15 words, 40 characters (no spaces), 44 characters (with "
+                            "spaces), 5 East Asian characters\n"),
+              std::string::npos)
+        << text.out;
+}
+
 TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
     fs::path odd = scratch("a \"quoted\", name.xlsx");
     fs::copy_file(fs::path(LEXITALLY_SOURCE_DIR) / "examples" / "report.xlsx", odd,
