@@ -2,6 +2,7 @@
 // The counting job of the command line: open a workbook in the embedded
 // Excel, press the add-in's count button and read the statistics window.
 #include "addin/Connect.h"
+#include "cli/GroupedShapes.h"
 #include "cli/Mode.h"
 #include "cli/WordRules.h"
 #include "host/embedded/EmbeddedExcel.h"
@@ -22,6 +23,7 @@ struct CountOptions {
     std::optional<std::string> sheet;  // sheet name
     bool perSheet = false;             // figures of each sheet besides
     bool wordRules = false;            // figures by word-processor rules besides
+    bool groupedShapes = false;        // the text of shapes in groups, apart
 };
 
 // What --select gives: A1 areas, and the sheet they name, if any, as Excel
@@ -42,7 +44,8 @@ struct SheetFigures {
     // The part of those that the sheet's shapes give.
     double shapeWords = 0, shapeCharactersNoSpaces = 0, shapeCharactersWithSpaces = 0;
     uint64_t formulasWithoutResult = 0;
-    WordRuleFigures wordRules; // with CountOptions::wordRules
+    WordRuleFigures wordRules;      // with CountOptions::wordRules
+    ShapeTextFigures groupedShapes; // with CountOptions::groupedShapes
 };
 
 // What the statistics window showed.
@@ -55,7 +58,8 @@ struct Figures {
     std::vector<SheetFigures> sheets; // with CountOptions::perSheet
     // Formula cells of the workbook without a saved result, counted as empty.
     uint64_t formulasWithoutResult = 0;
-    WordRuleFigures wordRules; // with CountOptions::wordRules
+    WordRuleFigures wordRules;      // with CountOptions::wordRules
+    ShapeTextFigures groupedShapes; // with CountOptions::groupedShapes
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
 };
 

@@ -46,6 +46,7 @@ std::string countedWhat(const Figures& f, const CountOptions& options) {
     if (options.mode == Mode::SelectedCells) what += ", " + sheetReference(f.sheet) + "!" + f.cells;
     if (!options.includeShapes) what += ", no shapes";
     if (options.wordRules) what += ", word rules";
+    if (options.groupedShapes) what += ", grouped shapes apart";
     return what;
 }
 
@@ -67,6 +68,7 @@ private:
         if (printed_++ > 0) out_ << '\n';
         printBlock(out_, r.file + " (" + countedWhat(r.figures, options_) + ") - " + r.figures.title, r.figures);
         if (options_.wordRules) printWordRules(r.figures.wordRules);
+        if (options_.groupedShapes) printGrouped(r.figures.groupedShapes);
         if (uint64_t n = r.figures.formulasWithoutResult) {
             out_ << "  Warning: " << n << (n == 1 ? " formula has" : " formulas have")
                  << " no saved result and counted as empty; open and save the workbook in a spreadsheet program "
@@ -85,16 +87,23 @@ private:
         Figures t = total();
         printBlock(out_, heading, t);
         if (options_.wordRules) printWordRules(t.wordRules);
+        if (options_.groupedShapes) printGrouped(t.groupedShapes);
     }
     void printWordRules(const WordRuleFigures& w) {
         out_ << "  By word-processor rules: " << whole(w.words) << " words, " << whole(w.charactersNoSpaces)
              << " characters (no spaces), " << whole(w.charactersWithSpaces) << " characters (with spaces), "
              << whole(w.eastAsianCharacters) << " East Asian characters\n";
     }
+    void printGrouped(const ShapeTextFigures& g) {
+        out_ << "  In grouped shapes, not in the figures above: " << whole(g.words) << " words, "
+             << whole(g.charactersNoSpaces) << " characters (no spaces), " << whole(g.charactersWithSpaces)
+             << " characters (with spaces)\n";
+    }
     void printSheets(const std::vector<SheetFigures>& sheets) {
         std::vector<std::vector<std::string>> table{{"Sheet", "Kind", "State", "Words", "Characters", "With spaces"}};
         if (options_.includeShapes) table[0].insert(table[0].end(), {"Shape words", "Characters", "With spaces"});
         if (options_.wordRules) table[0].insert(table[0].end(), {"Word-processor words", "East Asian"});
+        if (options_.groupedShapes) table[0].push_back("Grouped shape words");
         for (const auto& s : sheets) {
             std::vector<std::string> row{s.name, s.kind, s.state};
             for (double n : {s.words, s.charactersNoSpaces, s.charactersWithSpaces})
@@ -107,6 +116,7 @@ private:
                 row.push_back(std::to_string(whole(s.wordRules.words)));
                 row.push_back(std::to_string(whole(s.wordRules.eastAsianCharacters)));
             }
+            if (options_.groupedShapes) row.push_back(std::to_string(whole(s.groupedShapes.words)));
             table.push_back(std::move(row));
         }
         // Names and words left, figures right.
@@ -134,6 +144,12 @@ Json wordRulesObject(const WordRuleFigures& w) {
                 {"eastAsianCharacters", whole(w.eastAsianCharacters)}};
 }
 
+Json groupedObject(const ShapeTextFigures& g) {
+    return Json{{"words", whole(g.words)},
+                {"charactersNoSpaces", whole(g.charactersNoSpaces)},
+                {"charactersWithSpaces", whole(g.charactersWithSpaces)}};
+}
+
 Json fileObject(const FileFigures& r, const CountOptions& options) {
     Json j;
     j["file"] = r.file;
@@ -146,6 +162,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
     j["rules"] = options.wordRules ? "word" : "excel";
     j["formulasWithoutResult"] = r.figures.formulasWithoutResult;
     if (options.wordRules) j["wordRules"] = wordRulesObject(r.figures.wordRules);
+    if (options.groupedShapes) j["groupedShapes"] = groupedObject(r.figures.groupedShapes);
     if (options.perSheet) {
         Json sheets = Json::array();
         for (const auto& s : r.figures.sheets) {
@@ -162,6 +179,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
             }
             sheet["formulasWithoutResult"] = s.formulasWithoutResult;
             if (options.wordRules) sheet["wordRules"] = wordRulesObject(s.wordRules);
+            if (options.groupedShapes) sheet["groupedShapes"] = groupedObject(s.groupedShapes);
             sheets.push_back(std::move(sheet));
         }
         j["sheets"] = std::move(sheets);
@@ -242,12 +260,17 @@ public:
         for (auto [key, value] : figureKeys({}))
             header_.push_back(key);
         if (options.perSheet && options.includeShapes) {
-            header_.insert(header_.end(), {"shapeWords", "shapeCharactersNoSpaces", "shapeCharactersWithSpaces"});
+            header_.insert(header_.end(),
+                           {"shapeTextWords", "shapeTextCharactersNoSpaces", "shapeTextCharactersWithSpaces"});
         }
         header_.push_back("rules");
         if (options.wordRules) {
             header_.insert(header_.end(), {"wordRulesWords", "wordRulesCharactersNoSpaces",
-                                           "wordRulesCharactersWithSpaces", "eastAsianCharacters"});
+                                           "wordRulesCharactersWithSpaces", "wordRulesEastAsianCharacters"});
+        }
+        if (options.groupedShapes) {
+            header_.insert(header_.end(), {"groupedShapesWords", "groupedShapesCharactersNoSpaces",
+                                           "groupedShapesCharactersWithSpaces"});
         }
         header_.insert(header_.end(), {"formulasWithoutResult", "files", "error"});
         for (const auto& name : header_)
@@ -275,15 +298,19 @@ private:
                 {"formulasWithoutResult", std::to_string(f.formulasWithoutResult)}};
         for (auto [key, value] : figureKeys(f))
             row[key] = std::to_string(whole(value));
-        addWordRules(row, f.wordRules);
+        addBeside(row, f.wordRules, f.groupedShapes);
         return row;
     }
-    void addWordRules(Row& row, const WordRuleFigures& w) {
+    // What the options add beside the add-in's figures.
+    void addBeside(Row& row, const WordRuleFigures& w, const ShapeTextFigures& g) {
+        row["groupedShapesWords"] = std::to_string(whole(g.words));
+        row["groupedShapesCharactersNoSpaces"] = std::to_string(whole(g.charactersNoSpaces));
+        row["groupedShapesCharactersWithSpaces"] = std::to_string(whole(g.charactersWithSpaces));
         row["rules"] = options_.wordRules ? "word" : "excel";
         row["wordRulesWords"] = std::to_string(whole(w.words));
         row["wordRulesCharactersNoSpaces"] = std::to_string(whole(w.charactersNoSpaces));
         row["wordRulesCharactersWithSpaces"] = std::to_string(whole(w.charactersWithSpaces));
-        row["eastAsianCharacters"] = std::to_string(whole(w.eastAsianCharacters));
+        row["wordRulesEastAsianCharacters"] = std::to_string(whole(w.eastAsianCharacters));
     }
     void printFile(const FileFigures& r) override {
         print(figures("file", r.file, r.figures));
@@ -298,11 +325,11 @@ private:
                     {"words", std::to_string(whole(s.words))},
                     {"charactersNoSpaces", std::to_string(whole(s.charactersNoSpaces))},
                     {"charactersWithSpaces", std::to_string(whole(s.charactersWithSpaces))},
-                    {"shapeWords", std::to_string(whole(s.shapeWords))},
-                    {"shapeCharactersNoSpaces", std::to_string(whole(s.shapeCharactersNoSpaces))},
-                    {"shapeCharactersWithSpaces", std::to_string(whole(s.shapeCharactersWithSpaces))},
+                    {"shapeTextWords", std::to_string(whole(s.shapeWords))},
+                    {"shapeTextCharactersNoSpaces", std::to_string(whole(s.shapeCharactersNoSpaces))},
+                    {"shapeTextCharactersWithSpaces", std::to_string(whole(s.shapeCharactersWithSpaces))},
                     {"formulasWithoutResult", std::to_string(s.formulasWithoutResult)}};
-            addWordRules(row, s.wordRules);
+            addBeside(row, s.wordRules, s.groupedShapes);
             print(row);
         }
         out_.flush();
@@ -353,6 +380,9 @@ void Report::counted(const FileFigures& result) {
     sum_.wordRules.charactersNoSpaces += f.wordRules.charactersNoSpaces;
     sum_.wordRules.charactersWithSpaces += f.wordRules.charactersWithSpaces;
     sum_.wordRules.eastAsianCharacters += f.wordRules.eastAsianCharacters;
+    sum_.groupedShapes.words += f.groupedShapes.words;
+    sum_.groupedShapes.charactersNoSpaces += f.groupedShapes.charactersNoSpaces;
+    sum_.groupedShapes.charactersWithSpaces += f.groupedShapes.charactersWithSpaces;
     printFile(result);
 }
 

@@ -84,6 +84,9 @@ static int run(int argc, char** argv) {
                      "excel (the default): the add-in's figures only; word: also words, characters and East Asian "
                      "characters counted as word processors do")
         ->check(CLI::IsMember({"excel", "word"}));
+    count->add_flag("--grouped-shapes", options.groupedShapes,
+                    "Also count, apart, the text of text boxes and shapes inside groups, which the add-in leaves "
+                    "out");
     count->add_flag("-r,--recursive", recursive, "Count the .xlsx, .xlsm, .xltx and .xltm files in folders given");
     count->add_option("--language", language,
                       "Interface language of the printed texts for this run, e.g. Fr; "

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -138,10 +139,21 @@ std::string fieldText(const nlohmann::json& v) {
     return v.dump();
 }
 
+// A nested object's figures are named as CSV names them: wordRules.words is
+// wordRulesWords.
 Record fromJson(std::string kind, const nlohmann::json& j) {
     Record r{std::move(kind), {}};
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!it.value().is_null()) r.fields[it.key()] = fieldText(it.value());
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.value().is_object()) {
+            for (auto sub = it.value().begin(); sub != it.value().end(); ++sub) {
+                std::string name = sub.key();
+                name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+                r.fields[it.key() + name] = fieldText(sub.value());
+            }
+        } else if (!it.value().is_null()) {
+            r.fields[it.key()] = fieldText(it.value());
+        }
+    }
     return r;
 }
 
@@ -364,7 +376,7 @@ std::vector<SheetRow> perSheet(const std::string& format, const std::string& out
             return k < r.size() ? std::stol(r[k]) : -1;
         };
         sheets.push_back({r[column("sheet")], r[column("kind")], r[column("state")], number("words"),
-                          number("charactersWithSpaces"), number("shapeWords")});
+                          number("charactersWithSpaces"), number("shapeTextWords")});
     }
     return sheets;
 }
@@ -452,64 +464,54 @@ TEST(CountCommand, ShowsProgressOnATerminalOnly) {
     fs::remove(terminal);
 }
 
-// --rules word adds figures labelled apart; the add-in's stay what they are.
-TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
-    const std::string book = " tests/cli/fixtures/east_asian.xlsx";
-    const std::vector<std::string> keys{"words",
-                                        "charactersNoSpaces",
-                                        "rules",
-                                        "wordRulesWords",
-                                        "wordRulesCharactersNoSpaces",
-                                        "wordRulesCharactersWithSpaces",
-                                        "eastAsianCharacters"};
-    auto flat = [](Record r) {
-        // JSON nests the word-rule figures; CSV names them apart.
-        if (r.fields.count("wordRules")) {
-            auto w = nlohmann::json::parse(r.fields["wordRules"]);
-            r.fields["wordRulesWords"] = w["words"].dump();
-            r.fields["wordRulesCharactersNoSpaces"] = w["charactersNoSpaces"].dump();
-            r.fields["wordRulesCharactersWithSpaces"] = w["charactersWithSpaces"].dump();
-            r.fields["eastAsianCharacters"] = w["eastAsianCharacters"].dump();
-        }
-        return r;
-    };
-    struct Case {
-        std::string options;
-        Record want;
-    };
-    const Case cases[] = {
-        {"--rules word",
-         {"file",
-          {{"words", "8"},
-           {"charactersNoSpaces", "44"},
-           {"rules", "word"},
-           {"wordRulesWords", "15"},
-           {"wordRulesCharactersNoSpaces", "40"},
-           {"wordRulesCharactersWithSpaces", "44"},
-           {"eastAsianCharacters", "5"}}}},
-        {"--rules word --select A1:A2",
-         {"file",
-          {{"words", "3"},
-           {"charactersNoSpaces", "23"},
-           {"rules", "word"},
-           {"wordRulesWords", "9"},
-           {"wordRulesCharactersNoSpaces", "21"},
-           {"wordRulesCharactersWithSpaces", "23"},
-           {"eastAsianCharacters", "5"}}}},
-        {"--rules excel", {"file", {{"words", "8"}, {"charactersNoSpaces", "44"}, {"rules", "excel"}}}},
-    };
+// Options that add figures beside the add-in's: for each case, in every
+// format, the fields of the file and of the total (of that one file). Keys
+// that another case has must be absent.
+struct BesideCase {
+    std::string options;
+    std::map<std::string, std::string> want;
+};
+
+void expectInEveryFormat(const std::string& book, const std::vector<BesideCase>& cases) {
+    std::vector<std::string> keys;
+    for (const auto& c : cases)
+        for (const auto& [key, value] : c.want)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     for (const auto& format : formats) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(format.options) + " " + c.options);
-            Outcome r = lexitally("count " + c.options + " " + format.options + book);
+            Outcome r = lexitally("count " + c.options + " " + format.options + " " + book);
             ASSERT_EQ(r.status, 0) << r.err;
-            auto records = format.parse(r.out);
+            auto records = kept(format.parse(r.out), keys);
             ASSERT_EQ(records.size(), 2u) << r.out;
-            EXPECT_EQ(kept({flat(records[0])}, keys)[0], c.want) << r.out;
-            Record total = kept({flat(records[1])}, keys)[0];
-            EXPECT_EQ(total.fields, c.want.fields) << "the total of one file is its figures";
+            EXPECT_EQ(records[0].fields, c.want) << r.out;
+            EXPECT_EQ(records[1].fields, c.want) << r.out;
         }
     }
+}
+
+// --rules word adds figures labelled apart; the add-in's stay what they are.
+TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
+    const std::string book = "tests/cli/fixtures/east_asian.xlsx";
+    expectInEveryFormat(book, {
+                                  {"--rules word",
+                                   {{"words", "8"},
+                                    {"charactersNoSpaces", "44"},
+                                    {"rules", "word"},
+                                    {"wordRulesWords", "15"},
+                                    {"wordRulesCharactersNoSpaces", "40"},
+                                    {"wordRulesCharactersWithSpaces", "44"},
+                                    {"wordRulesEastAsianCharacters", "5"}}},
+                                  {"--rules word --select A1:A2",
+                                   {{"words", "3"},
+                                    {"charactersNoSpaces", "23"},
+                                    {"rules", "word"},
+                                    {"wordRulesWords", "9"},
+                                    {"wordRulesCharactersNoSpaces", "21"},
+                                    {"wordRulesCharactersWithSpaces", "23"},
+                                    {"wordRulesEastAsianCharacters", "5"}}},
+                                  {"--rules excel", {{"words", "8"}, {"charactersNoSpaces", "44"}, {"rules", "excel"}}},
+                              });
     // The add-in's figures of the examples, in every mode, are the same with it.
     for (const char* args : {"examples/quote.xlsx", "--sheet Prices examples/quote.xlsx",
                              "--select B2:B4,D2 examples/quote.xlsx", "examples/report.xlsx"}) {
@@ -519,9 +521,39 @@ TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
         for (const char* key : {"words", "charactersNoSpaces", "charactersWithSpaces", "sheetsVisible"})
             EXPECT_EQ(excel[key], word[key]) << key;
     }
-    Outcome text = lexitally("count --rules word" + book);
+    Outcome text = lexitally("count --rules word " + book);
     EXPECT_NE(text.out.find("  By word-processor rules: 15 words, 40 characters (no spaces), 44 characters (with "
                             "spaces), 5 East Asian characters\n"),
+              std::string::npos)
+        << text.out;
+}
+
+// Text in groups is counted apart, by the add-in's rule for shape text; the
+// add-in's own figures stay without it. "Grouped box text", "Arrow label" and
+// "Deep" line break "in groups" lie in groups on the first sheet, "Second
+// sheet" on the other; the loose box counts as the add-in counts it.
+TEST(CountCommand, GroupedShapesAreCountedApart) {
+    const std::string book = "tests/cli/fixtures/grouped_shapes.xlsx";
+    expectInEveryFormat(book, {
+                                  {"--grouped-shapes",
+                                   {{"words", "4"},
+                                    {"charactersNoSpaces", "16"},
+                                    {"groupedShapesWords", "9"},
+                                    {"groupedShapesCharactersNoSpaces", "48"},
+                                    {"groupedShapesCharactersWithSpaces", "53"}}},
+                                  {"--grouped-shapes --sheet Shapes",
+                                   {{"words", "4"},
+                                    {"charactersNoSpaces", "16"},
+                                    {"groupedShapesWords", "7"},
+                                    {"groupedShapesCharactersNoSpaces", "37"},
+                                    {"groupedShapesCharactersWithSpaces", "41"}}},
+                                  {"", {{"words", "4"}, {"charactersNoSpaces", "16"}}},
+                              });
+    auto sheets = nlohmann::json::parse(lexitally("count --json --per-sheet --grouped-shapes " + book).out);
+    EXPECT_EQ(sheets["files"][0]["sheets"][1]["groupedShapes"]["words"], 2);
+    Outcome text = lexitally("count --grouped-shapes " + book);
+    EXPECT_NE(text.out.find("  In grouped shapes, not in the figures above: 9 words, 48 characters (no spaces), 53 "
+                            "characters (with spaces)\n"),
               std::string::npos)
         << text.out;
 }
