@@ -466,13 +466,16 @@ TEST(CountCommand, ShowsProgressOnATerminalOnly) {
 
 // Options that add figures beside the add-in's: for each case, in every
 // format, the fields of the file and of the total (of that one file). Keys
-// that another case has must be absent.
+// that another case has must be absent. The text form of the first case
+// has this line.
 struct BesideCase {
     std::string options;
     std::map<std::string, std::string> want;
 };
 
-void expectInEveryFormat(const std::string& book, const std::vector<BesideCase>& cases) {
+void expectInEveryFormat(const std::string& book, const std::vector<BesideCase>& cases, const std::string& line) {
+    Outcome text = lexitally("count " + cases[0].options + " " + book);
+    EXPECT_NE(text.out.find(line), std::string::npos) << text.out;
     std::vector<std::string> keys;
     for (const auto& c : cases)
         for (const auto& [key, value] : c.want)
@@ -493,25 +496,29 @@ void expectInEveryFormat(const std::string& book, const std::vector<BesideCase>&
 // --rules word adds figures labelled apart; the add-in's stay what they are.
 TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
     const std::string book = "tests/cli/fixtures/east_asian.xlsx";
-    expectInEveryFormat(book, {
-                                  {"--rules word",
-                                   {{"words", "8"},
-                                    {"charactersNoSpaces", "44"},
-                                    {"rules", "word"},
-                                    {"wordRulesWords", "15"},
-                                    {"wordRulesCharactersNoSpaces", "40"},
-                                    {"wordRulesCharactersWithSpaces", "44"},
-                                    {"wordRulesEastAsianCharacters", "5"}}},
-                                  {"--rules word --select A1:A2",
-                                   {{"words", "3"},
-                                    {"charactersNoSpaces", "23"},
-                                    {"rules", "word"},
-                                    {"wordRulesWords", "9"},
-                                    {"wordRulesCharactersNoSpaces", "21"},
-                                    {"wordRulesCharactersWithSpaces", "23"},
-                                    {"wordRulesEastAsianCharacters", "5"}}},
-                                  {"--rules excel", {{"words", "8"}, {"charactersNoSpaces", "44"}, {"rules", "excel"}}},
-                              });
+    expectInEveryFormat(
+        book,
+        {
+            {"--rules word",
+             {{"words", "8"},
+              {"charactersNoSpaces", "44"},
+              {"rules", "word"},
+              {"wordRulesWords", "15"},
+              {"wordRulesCharactersNoSpaces", "40"},
+              {"wordRulesCharactersWithSpaces", "44"},
+              {"wordRulesEastAsianCharacters", "5"}}},
+            {"--rules word --select A1:A2",
+             {{"words", "3"},
+              {"charactersNoSpaces", "23"},
+              {"rules", "word"},
+              {"wordRulesWords", "9"},
+              {"wordRulesCharactersNoSpaces", "21"},
+              {"wordRulesCharactersWithSpaces", "23"},
+              {"wordRulesEastAsianCharacters", "5"}}},
+            {"--rules excel", {{"words", "8"}, {"charactersNoSpaces", "44"}, {"rules", "excel"}}},
+        },
+        "  By word-processor rules: 15 words, 40 characters (no spaces), 44 characters (with spaces), 5 "
+        "East Asian characters\n");
     // The add-in's figures of the examples, in every mode, are the same with it.
     for (const char* args : {"examples/quote.xlsx", "--sheet Prices examples/quote.xlsx",
                              "--select B2:B4,D2 examples/quote.xlsx", "examples/report.xlsx"}) {
@@ -521,11 +528,6 @@ TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
         for (const char* key : {"words", "charactersNoSpaces", "charactersWithSpaces", "sheetsVisible"})
             EXPECT_EQ(excel[key], word[key]) << key;
     }
-    Outcome text = lexitally("count --rules word " + book);
-    EXPECT_NE(text.out.find("  By word-processor rules: 15 words, 40 characters (no spaces), 44 characters (with "
-                            "spaces), 5 East Asian characters\n"),
-              std::string::npos)
-        << text.out;
 }
 
 // Text in groups is counted apart, by the add-in's rule for shape text; the
@@ -534,28 +536,26 @@ TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
 // sheet" on the other; the loose box counts as the add-in counts it.
 TEST(CountCommand, GroupedShapesAreCountedApart) {
     const std::string book = "tests/cli/fixtures/grouped_shapes.xlsx";
-    expectInEveryFormat(book, {
-                                  {"--grouped-shapes",
-                                   {{"words", "4"},
-                                    {"charactersNoSpaces", "16"},
-                                    {"groupedShapesWords", "9"},
-                                    {"groupedShapesCharactersNoSpaces", "48"},
-                                    {"groupedShapesCharactersWithSpaces", "53"}}},
-                                  {"--grouped-shapes --sheet Shapes",
-                                   {{"words", "4"},
-                                    {"charactersNoSpaces", "16"},
-                                    {"groupedShapesWords", "7"},
-                                    {"groupedShapesCharactersNoSpaces", "37"},
-                                    {"groupedShapesCharactersWithSpaces", "41"}}},
-                                  {"", {{"words", "4"}, {"charactersNoSpaces", "16"}}},
-                              });
+    expectInEveryFormat(book,
+                        {
+                            {"--grouped-shapes",
+                             {{"words", "4"},
+                              {"charactersNoSpaces", "16"},
+                              {"groupedShapesWords", "9"},
+                              {"groupedShapesCharactersNoSpaces", "48"},
+                              {"groupedShapesCharactersWithSpaces", "53"}}},
+                            {"--grouped-shapes --sheet Shapes",
+                             {{"words", "4"},
+                              {"charactersNoSpaces", "16"},
+                              {"groupedShapesWords", "7"},
+                              {"groupedShapesCharactersNoSpaces", "37"},
+                              {"groupedShapesCharactersWithSpaces", "41"}}},
+                            {"", {{"words", "4"}, {"charactersNoSpaces", "16"}}},
+                        },
+                        "  In grouped shapes, not in the figures above: 9 words, 48 characters (no spaces), 53 "
+                        "characters (with spaces)\n");
     auto sheets = nlohmann::json::parse(lexitally("count --json --per-sheet --grouped-shapes " + book).out);
     EXPECT_EQ(sheets["files"][0]["sheets"][1]["groupedShapes"]["words"], 2);
-    Outcome text = lexitally("count --grouped-shapes " + book);
-    EXPECT_NE(text.out.find("  In grouped shapes, not in the figures above: 9 words, 48 characters (no spaces), 53 "
-                            "characters (with spaces)\n"),
-              std::string::npos)
-        << text.out;
 }
 
 TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
