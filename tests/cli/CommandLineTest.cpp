@@ -574,9 +574,9 @@ TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
 TEST(CountCommand, JsonLinesPrintsEachFileAsItIsDone) {
     // Standard input is a pipe fed only after a pause: the first file's line
     // must be out before then.
-    fs::path out = scratch("jsonl.out");
-    std::string cmd = std::string("cd '" LEXITALLY_SOURCE_DIR "' && (sleep 2; cat examples/report.xlsx) | ") +
-                      "XDG_CONFIG_HOME='" + configHome().string() +
+    fs::path out = scratch("jsonl.out"), fed = scratch("jsonl.fed");
+    std::string cmd = std::string("cd '" LEXITALLY_SOURCE_DIR "' && (sleep 5; date +%s.%N >'") + fed.string() +
+                      "'; cat examples/report.xlsx) | XDG_CONFIG_HOME='" + configHome().string() +
                       "' '" LEXITALLY_BINARY "' count --format jsonl examples/quote.xlsx - | "
                       "while IFS= read -r line; do echo \"$(date +%s.%N) $line\"; done >'" +
                       out.string() + "'";
@@ -593,8 +593,9 @@ TEST(CountCommand, JsonLinesPrintsEachFileAsItIsDone) {
     EXPECT_EQ(lines[1].second["file"], "-");
     EXPECT_EQ(lines[1].second["words"], 21);
     EXPECT_TRUE(lines[2].second["file"].is_null());
-    EXPECT_GT(lines[1].first - lines[0].first, 1.0) << "the first line waited for the second file";
+    EXPECT_LT(lines[0].first, std::stod(slurp(fed))) << "the first line waited for the second file";
     fs::remove(out);
+    fs::remove(fed);
 }
 
 TEST(CountCommand, ReadsAWorkbookFromStandardInput) {
