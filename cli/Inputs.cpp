@@ -1,5 +1,7 @@
 #include "cli/Inputs.h"
 
+#include "cli/System.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,15 +11,33 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <string_view>
-#include <unistd.h>
 
 namespace cli {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Our names are UTF-8; a path's narrow form on Windows is the ANSI code page.
+fs::path pathOf(const std::string& utf8) {
+#if defined(_WIN32)
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return utf8;
+#endif
+}
+
+std::string utf8Path(const fs::path& path) {
+#if defined(_WIN32)
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
 
 // The length of the UTF-8 sequence at the start of s; 0 when it is not one,
 // or is cut short.
@@ -50,15 +70,15 @@ bool isUtf8(std::string_view s, bool cutAtEnd) {
 }
 
 bool isWorkbookName(const fs::path& p) {
-    std::string ext = p.extension().string();
+    std::string ext = utf8Path(p.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     // Excel's owner files (~$Book.xlsx) lie beside open workbooks and are no workbooks.
     return (ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm") &&
-           !p.filename().string().starts_with("~$");
+           !utf8Path(p.filename()).starts_with("~$");
 }
 
 std::string head(const std::string& path, size_t bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOf(path), std::ios::binary);
     std::string out(bytes, '\0');
     in.read(out.data(), static_cast<std::streamsize>(bytes));
     out.resize(static_cast<size_t>(in.gcount()));
@@ -90,34 +110,36 @@ bool looksLikeText(std::string_view bytes) {
 } // namespace
 
 StandardInput::~StandardInput() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
 }
 
 const std::string& StandardInput::path() {
     if (!path_.empty()) return path_;
-    std::string pattern = (fs::temp_directory_path() / "lexitally-stdin-XXXXXX").string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::runtime_error(std::string("cannot make a file for standard input: ") + std::strerror(errno));
-    path_ = pattern;
-    std::array<char, 1 << 16> buffer;
-    for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        bool failed = n < 0;
-        for (ssize_t done = 0; !failed && done < n;) {
-            ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            failed = w < 0;
-            done += failed ? 0 : w;
-        }
-        if (failed) {
-            int error = errno;
-            ::close(fd);
-            throw std::runtime_error(std::string("cannot copy standard input: ") + std::strerror(error));
-        }
+    // A folder of our own, made only if it was not there: no other process
+    // can hold the name.
+    std::random_device random;
+    std::error_code ec;
+    auto temp = fs::temp_directory_path(ec);
+    for (int attempt = 0; !ec && attempt < 100 && folder_.empty(); ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "lexitally-stdin-%08x", static_cast<unsigned>(random()));
+        if (fs::create_directory(temp / name, ec)) folder_ = temp / name;
     }
-    ::close(fd);
+    if (folder_.empty())
+        throw std::runtime_error("cannot make a folder for standard input: " +
+                                 (ec ? ec.message() : std::string("no free name")));
+    fs::path file = folder_ / "stdin";
+    std::ofstream out(file, std::ios::binary);
+    if (!out) throw std::runtime_error("cannot make a file for standard input");
+    useBinaryStandardInput();
+    std::array<char, 1 << 16> buffer;
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), stdin)) {
+        if (!out.write(buffer.data(), static_cast<std::streamsize>(n))) break;
+    }
+    out.close();
+    if (std::ferror(stdin) || !out) throw std::runtime_error("cannot copy standard input");
+    path_ = utf8Path(file);
     return path_;
 }
 
@@ -129,14 +151,14 @@ std::vector<Input> expandArguments(const std::vector<std::string>& arguments, bo
             continue;
         }
         std::error_code ec;
-        if (!recursive || !fs::is_directory(argument, ec)) {
+        if (!recursive || !fs::is_directory(pathOf(argument), ec)) {
             inputs.push_back({argument, argument});
             continue;
         }
         std::vector<std::string> found;
-        fs::recursive_directory_iterator it(argument, fs::directory_options::skip_permission_denied, ec), end;
+        fs::recursive_directory_iterator it(pathOf(argument), fs::directory_options::skip_permission_denied, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
-            if (isWorkbookName(it->path()) && it->is_regular_file(ec)) found.push_back(it->path().string());
+            if (isWorkbookName(it->path()) && it->is_regular_file(ec)) found.push_back(utf8Path(it->path()));
         }
         // A folder that cannot be walked is reported as the file it is.
         if (ec) found.push_back(argument);
@@ -150,11 +172,11 @@ std::vector<Input> expandArguments(const std::vector<std::string>& arguments, bo
 std::optional<std::string> refusal(const std::string& name, const std::string& path) {
     if (!isUtf8(name, false)) return "the file name is not valid UTF-8 (rename the file)";
     std::error_code ec;
-    auto status = fs::status(path, ec);
+    auto status = fs::status(pathOf(path), ec);
     if (ec) return std::nullopt; // the reader says "file not found" and the like
     if (fs::is_directory(status)) return "a folder (give --recursive to count the workbooks in it)";
     if (!fs::is_regular_file(status)) return std::nullopt;
-    if (fs::file_size(path, ec) == 0 && !ec) return "an empty file, not a workbook";
+    if (fs::file_size(pathOf(path), ec) == 0 && !ec) return "an empty file, not a workbook";
     std::string bytes = head(path, 4096);
     if (auto kind = openDocumentKind(bytes)) return *kind + ", not an Excel workbook: save it as .xlsx first";
     // Zip archives, empty ones included, and compound files are the reader's.

@@ -2,6 +2,7 @@
 // The workbooks the command line was given: files, folders walked for
 // workbooks, and standard input; and the files it refuses before reading
 // them, each with a one-line reason.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ public:
     const std::string& path();
 
 private:
+    std::filesystem::path folder_;
     std::string path_;
 };
 

@@ -16,10 +16,13 @@ constexpr uint64_t percentFloor = 4ull << 20;
 
 Progress::Progress(bool shown, size_t files, const host::embedded::ReadProgress& reading)
     : shown_(shown), files_(files), reading_(reading) {
+#if !defined(LEXITALLY_NO_THREADS)
     if (shown_) watcher_ = std::thread([this] { watchReading(); });
+#endif
 }
 
 Progress::~Progress() {
+#if !defined(LEXITALLY_NO_THREADS)
     if (!watcher_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
@@ -27,6 +30,7 @@ Progress::~Progress() {
     }
     wake_.notify_all();
     watcher_.join();
+#endif
 }
 
 void Progress::file(size_t number, const std::string& name) {
@@ -58,6 +62,7 @@ void Progress::clear() {
     onScreen_ = false;
 }
 
+#if !defined(LEXITALLY_NO_THREADS)
 void Progress::watchReading() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -71,6 +76,7 @@ void Progress::watchReading() {
         show(text);
     }
 }
+#endif
 
 void Progress::show(const std::string& text) {
     // One terminal line: cut in whole characters.

@@ -15,6 +15,10 @@ bool standardErrorIsTerminal();
 // system needs it (a Windows console).
 void prepareConsole();
 
+// Makes standard input give its bytes unchanged (a workbook piped in), where
+// the system would translate line ends.
+void useBinaryStandardInput();
+
 // Loads the saved settings of the user into the emulated registry: on Linux
 // from a file of the user's, on Windows the installed add-in's own language
 // choice, read and never written back.

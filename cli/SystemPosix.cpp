@@ -19,6 +19,8 @@ bool standardErrorIsTerminal() { return isatty(STDERR_FILENO); }
 
 void prepareConsole() {}
 
+void useBinaryStandardInput() {}
+
 void loadSavedSettings() { registry::emulation::useBackingFile(registry::emulation::defaultBackingFile()); }
 
 } // namespace cli

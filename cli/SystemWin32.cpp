@@ -5,7 +5,10 @@
 #include "platform/win32/Handles.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -116,6 +119,8 @@ void prepareConsole() {
     if (HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE); isConsole(h)) static ConsoleStream out(std::cout, h);
     if (HANDLE h = GetStdHandle(STD_ERROR_HANDLE); isConsole(h)) static ConsoleStream err(std::cerr, h);
 }
+
+void useBinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
 
 void loadSavedSettings() {
     HKEY raw = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 // Reads .xlsx workbooks into the embedded model, streaming each part's XML.
+#include "host/Mutex.h"
 #include "host/embedded/Model.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,7 +55,7 @@ public:
     std::string sheet() const;
 
 private:
-    mutable std::mutex mutex_;
+    mutable host::Mutex mutex_;
     std::string sheet_;
 };
 

@@ -31,13 +31,15 @@ class Run:
         self.err = proc.stderr.decode("utf-8").replace("\r\n", "\n")
 
 
-def linux(args, config):
+def linux(args, config, stdin=b""):
     env = dict(os.environ, XDG_CONFIG_HOME=str(config))
-    return Run(subprocess.run([LINUX_BINARY, *args], cwd=SOURCE, env=env, capture_output=True, timeout=600))
+    return Run(subprocess.run([LINUX_BINARY, *args], cwd=SOURCE, env=env, input=stdin, capture_output=True,
+                              timeout=600))
 
 
-def windows(args):
-    return Run(subprocess.run(["wine", WINDOWS_EXE, *args], cwd=SOURCE, capture_output=True, timeout=600))
+def windows(args, stdin=b""):
+    return Run(subprocess.run(["wine", WINDOWS_EXE, *args], cwd=SOURCE, input=stdin, capture_output=True,
+                              timeout=600))
 
 
 def json_values(text):
@@ -62,8 +64,8 @@ def slashes(value):
     """The printed values with their file names as the Linux run gives them."""
     if isinstance(value, list):
         return [slashes(v) for v in value]
-    if isinstance(value, dict) and isinstance(value.get("file"), str):
-        return dict(value, file=linux_name(value["file"]))
+    if isinstance(value, dict):
+        return {k: linux_name(v) if k == "file" and isinstance(v, str) else slashes(v) for k, v in value.items()}
     return value
 
 
@@ -84,9 +86,9 @@ class SameFigures(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.config, ignore_errors=True)
 
-    def assertSameRun(self, linux_args, windows_args):
-        lin = linux(linux_args, self.config)
-        win = windows(windows_args)
+    def assertSameRun(self, linux_args, windows_args, stdin=b""):
+        lin = linux(linux_args, self.config, stdin)
+        win = windows(windows_args, stdin)
         self.assertEqual(win.status, lin.status, win.err)
         if lin.out.lstrip().startswith(("{", "[")):
             self.assertEqual(slashes(json_values(win.out)), json_values(lin.out))
@@ -120,6 +122,28 @@ class SameFigures(unittest.TestCase):
                 self.assertSameRun(["count", "--json", *args.split()],
                                    ["count", "--json", *args.replace("/", "\\").split()])
 
+    # Every output format, with the options that add figures, folders walked,
+    # standard input, and the files refused before they are read.
+    def test_formats_and_inputs(self):
+        for args in (
+            "--format text --per-sheet examples/quote.xlsx examples/report.xlsx",
+            "--format jsonl --per-sheet --rules word --grouped-shapes examples tests/cli/fixtures/grouped_shapes.xlsx",
+            "--format csv --per-sheet --rules word --grouped-shapes tests/cli/fixtures/east_asian.xlsx",
+            "--format csv tests/cli/fixtures/formulas.xlsx examples/quote.xlsx",
+            "--format text tests/cli/fixtures/formulas.xlsx",
+            "--recursive --format csv examples",
+            "--recursive --json tests/cli",
+            "examples tests/cli/fixtures/opendocument.ods tests/cli/fixtures/make_fixtures.py",
+            "--select prices!B2:B4 examples/quote.xlsx",
+        ):
+            with self.subTest(args=args):
+                self.assertSameRun(["count", *args.split()], ["count", *args.replace("/", "\\").split()])
+        workbook = (SOURCE / "examples" / "quote.xlsx").read_bytes()
+        for stdin in (workbook, b"", b"a,b\r\n1,2\r\n"):
+            with self.subTest(stdin=stdin[:8]):
+                self.assertSameRun(["count", "--json", "-", "examples/report.xlsx"],
+                                   ["count", "--json", "-", "examples\\report.xlsx"], stdin)
+
     # UTF-8 text when the output is redirected, in every language offered.
     def test_plain_output_in_every_language(self):
         for code in ("En", "Hi", "Ar", "Ru", "Ja", "Ko", "Zs", "Fr", "Es", "It", "De"):
@@ -137,7 +161,7 @@ class SameFigures(unittest.TestCase):
         self.assertEqual(slashes(json_values(win.out)), json_values(lin.out))
         win = windows(["count", "--json", "examples\\q?ote.xlsx", "examples\\*.nothing"])
         self.assertEqual(win.status, 1)
-        self.assertEqual(json_values(win.out)[0]["file"], "examples\\quote.xlsx")
+        self.assertEqual(json_values(win.out)[0]["files"][0]["file"], "examples\\quote.xlsx")
         self.assertIn("examples\\*.nothing", win.err)
 
     # Absolute Windows paths, either separator, and names outside ASCII and
@@ -153,9 +177,9 @@ class SameFigures(unittest.TestCase):
                 with self.subTest(path=path):
                     win = windows(["count", "--json", path])
                     self.assertEqual(win.status, 0, win.err)
-                    figures = json_values(win.out)[0]
+                    figures = json_values(win.out)[0]["files"][0]
                     self.assertEqual(figures["file"], path)
-                    self.assertEqual(dict(figures, file=None), dict(json_values(lin.out)[0], file=None))
+                    self.assertEqual(dict(figures, file=None), dict(json_values(lin.out)[0]["files"][0], file=None))
             win = windows(["count", wine_path(folder / "missing 日本.xlsx")])
             self.assertEqual(win.status, 1)
             self.assertIn("missing 日本.xlsx: file not found", win.err)
