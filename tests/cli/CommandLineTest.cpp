@@ -599,8 +599,16 @@ TEST(CountCommand, JsonLinesPrintsEachFileAsItIsDone) {
 }
 
 TEST(CountCommand, ReadsAWorkbookFromStandardInput) {
-    Outcome r = lexitally("count --json -", std::string(LEXITALLY_SOURCE_DIR) + "/examples/quote.xlsx");
+    // The copy of standard input goes where temporary files go, and is gone
+    // after the run.
+    fs::path temp = scratch("stdin-temp");
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    Outcome r = run("TMPDIR='" + temp.string() + "' '" LEXITALLY_BINARY "' count --json -",
+                    std::string(LEXITALLY_SOURCE_DIR) + "/examples/quote.xlsx");
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(temp));
+    fs::remove_all(temp);
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["files"][0]["file"], "-");
     EXPECT_EQ(j["files"][0]["words"], 56);
