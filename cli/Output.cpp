@@ -238,6 +238,13 @@ private:
 
 // RFC 4180: CRLF after each record; a field with a comma, a quote or a
 // line break goes in quotes, its quotes doubled.
+#if defined(_WIN32)
+// The C runtime's text mode puts the CR before each LF.
+constexpr const char* recordEnd = "\n";
+#else
+constexpr const char* recordEnd = "\r\n";
+#endif
+
 std::string csvField(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
@@ -275,7 +282,7 @@ public:
         header_.insert(header_.end(), {"formulasWithoutResult", "files", "error"});
         for (const auto& name : header_)
             out_ << (&name == &header_.front() ? "" : ",") << name;
-        out_ << "\r\n";
+        out_ << recordEnd;
     }
 
 private:
@@ -286,7 +293,7 @@ private:
             auto it = row.find(header_[i]);
             out_ << (i ? "," : "") << (it == row.end() ? "" : csvField(it->second));
         }
-        out_ << "\r\n";
+        out_ << recordEnd;
     }
     Row figures(const char* record, const std::string& file, const Figures& f) {
         Row row{{"record", record},
