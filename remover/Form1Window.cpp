@@ -1,7 +1,7 @@
 #include "remover/Form1Window.h"
 
+#include "platform/win32/WindowsShell.h"
 #include "remover/Form1.h"
-#include "remover/OpenWebPage.h"
 #include "remover/Picture.h"
 #include "remover/ResourceIds.h"
 
@@ -63,7 +63,7 @@ void createControls(HWND window, Form1State& s) {
 
 void onCommand(HWND window, Form1State& s, int id, int code) {
     if (id == idCommand1 && code == BN_CLICKED) {
-        openWebPage(window, contactPage());
+        platform::win32::WindowsShell().openUrl(window, contactPage());
         DestroyWindow(window);
     } else if (id == idCommand2 && code == BN_CLICKED) {
         DestroyWindow(window);
