@@ -1,6 +1,7 @@
 #include "cli/Inputs.h"
 
 #include "cli/System.h"
+#include "host/embedded/Xlsx.h"
 
 #include <algorithm>
 #include <array>
@@ -188,23 +189,6 @@ std::optional<std::string> refusal(const std::string& name, const std::string& p
     return std::nullopt;
 }
 
-std::string printableName(const std::string& name) {
-    std::string out;
-    std::string_view s = name;
-    while (!s.empty()) {
-        size_t n = sequenceLength(s);
-        unsigned char c = static_cast<unsigned char>(s[0]);
-        if (n == 0 || c < 0x20 || c == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-            n = 1;
-        } else {
-            out += s.substr(0, n);
-        }
-        s.remove_prefix(n);
-    }
-    return out;
-}
+std::string printableName(const std::string& name) { return host::embedded::printable(name); }
 
 } // namespace cli

@@ -178,7 +178,6 @@ static int run(int argc, char** argv) {
             std::cerr << "lexitally: " << name << ": " << e.what() << '\n';
             report->failed(name, e.what());
         }
-        progress.clear();
         if (writeFailed()) break;
     }
     if (std::cout) report->finish();

@@ -154,32 +154,18 @@ HRESULT ConnectObject::WordCount(IDispatch* text, VARIANT* result) {
     });
 }
 
-HRESULT ConnectObject::callWordCount() {
-    return comEntry([&] {
-        connect().callWordCount();
-        return S_OK;
-    });
-}
+HRESULT ConnectObject::callWordCount() { return command(&addin::Connect::callWordCount); }
 
 HRESULT ConnectObject::btnCountActiveSheet_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnCountActiveSheet_Click();
-        return S_OK;
-    });
+    return command(&addin::Connect::btnCountActiveSheet_Click);
 }
 
 HRESULT ConnectObject::btnCountAllSheets_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnCountAllSheets_Click();
-        return S_OK;
-    });
+    return command(&addin::Connect::btnCountAllSheets_Click);
 }
 
 HRESULT ConnectObject::btnCountSelectedCells_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnCountSelectedCells_Click();
-        return S_OK;
-    });
+    return command(&addin::Connect::btnCountSelectedCells_Click);
 }
 
 HRESULT ConnectObject::textCallback(IRibbonControl* control, BSTR* result, TextCallback callback) {
@@ -281,6 +267,13 @@ HRESULT ConnectObject::btnEs_Click(IRibbonControl* control, VARIANT_BOOL isPress
     return languageClick(control, isPressed, &addin::Connect::btnEs_Click);
 }
 
+HRESULT ConnectObject::command(Command command) {
+    return comEntry([&] {
+        (connect().*command)();
+        return S_OK;
+    });
+}
+
 HRESULT ConnectObject::languageClick(IRibbonControl* control, VARIANT_BOOL isPressed, LanguageClick click) {
     return comEntry([&] {
         RibbonControlObject clicked(control);
@@ -290,26 +283,13 @@ HRESULT ConnectObject::languageClick(IRibbonControl* control, VARIANT_BOOL isPre
 }
 
 HRESULT ConnectObject::btnUpdateLanguageList_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnUpdateLanguageList_Click();
-        return S_OK;
-    });
+    return command(&addin::Connect::btnUpdateLanguageList_Click);
 }
 
-HRESULT ConnectObject::txtRemoverMB_Add() {
-    return comEntry([&] {
-        connect().txtRemoverMB_Add();
-        return S_OK;
-    });
-}
+HRESULT ConnectObject::txtRemoverMB_Add() { return command(&addin::Connect::txtRemoverMB_Add); }
 
 // Excel's error passes to the caller when there is no popup to remove.
-HRESULT ConnectObject::remMenuBar() {
-    return comEntry([&] {
-        connect().remMenuBar();
-        return S_OK;
-    });
-}
+HRESULT ConnectObject::remMenuBar() { return command(&addin::Connect::remMenuBar); }
 
 HRESULT ConnectObject::FileExists(BSTR FileName, VARIANT_BOOL* result) {
     if (!result) return E_POINTER;
@@ -327,31 +307,11 @@ HRESULT ConnectObject::LoadDataIntoFile(short DataName, BSTR FileName) {
     });
 }
 
-HRESULT ConnectObject::btnExit_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnExit_Click();
-        return S_OK;
-    });
-}
+HRESULT ConnectObject::btnExit_Click(IRibbonControl*) { return command(&addin::Connect::btnExit_Click); }
 
 // The service commands have no guard of their own: a failure reaches Office.
-HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnAbout_Click();
-        return S_OK;
-    });
-}
-HRESULT ConnectObject::btnHelp_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnHelp_Click();
-        return S_OK;
-    });
-}
-HRESULT ConnectObject::btnFeedback_Click(IRibbonControl*) {
-    return comEntry([&] {
-        connect().btnFeedback_Click();
-        return S_OK;
-    });
-}
+HRESULT ConnectObject::btnAbout_Click(IRibbonControl*) { return command(&addin::Connect::btnAbout_Click); }
+HRESULT ConnectObject::btnHelp_Click(IRibbonControl*) { return command(&addin::Connect::btnHelp_Click); }
+HRESULT ConnectObject::btnFeedback_Click(IRibbonControl*) { return command(&addin::Connect::btnFeedback_Click); }
 
 } // namespace lexitally::com

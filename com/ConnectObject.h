@@ -92,6 +92,9 @@ private:
     HRESULT booleanCallback(IRibbonControl* control, VARIANT_BOOL* result, BooleanCallback callback);
     HRESULT pictureCallback(IRibbonControl* control, IPictureDisp** result, PictureCallback callback);
     HRESULT languageClick(IRibbonControl* control, VARIANT_BOOL isPressed, LanguageClick click);
+    // A command that takes nothing and answers nothing.
+    using Command = void (addin::Connect::*)();
+    HRESULT command(Command command);
 
     std::atomic<ULONG> references_{1};
     // Keeps the Ribbon too, from OnRibbonLoad until this object goes.

@@ -17,6 +17,9 @@ using namespace remover::form1;
 
 namespace {
 
+// Opens a page in the user's browser; the outcome is not examined.
+void openWebPage(HWND window, const std::u16string& url) { platform::win32::WindowsShell().openUrl(window, url); }
+
 constexpr const wchar_t* pictureClass = L"LexitallyRemoverPicture";
 
 COLORREF colour(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -63,7 +66,7 @@ void createControls(HWND window, Form1State& s) {
 
 void onCommand(HWND window, Form1State& s, int id, int code) {
     if (id == idCommand1 && code == BN_CLICKED) {
-        platform::win32::WindowsShell().openUrl(window, contactPage());
+        openWebPage(window, contactPage());
         DestroyWindow(window);
     } else if (id == idCommand2 && code == BN_CLICKED) {
         DestroyWindow(window);

@@ -1,5 +1,7 @@
 #include "remover/Module1.h"
 
+#include "addin/Resume.h"
+
 #include "registry/RegistryApi.h"
 #include "registry/cRegistry.h"
 
@@ -11,18 +13,11 @@ std::u16string excelKey(const std::u16string& version, const std::u16string& app
     return u"software\\microsoft\\office\\" + version + u"\\" + app + leaf;
 }
 
-// Runs one procedure; whatever fails inside it ends it without a word.
-template <class Body> void silently(Body body) {
-    try {
-        body();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 void removeFromOpenList(const std::u16string& version, const std::u16string& app, const std::u16string& quotedPath) {
-    silently([&] {
+    // Whatever fails inside ends the procedure without a word.
+    addin::step([&] {
         registry::cRegistry reg;
         reg.ClassKey(registry::api::HKEY_CURRENT_USER);
         reg.SectionKey(excelKey(version, app, u"\\options"));
@@ -41,7 +36,8 @@ void removeFromOpenList(const std::u16string& version, const std::u16string& app
 }
 
 void removeFromAddinManager(const std::u16string& version, const std::u16string& app, const std::u16string& path) {
-    silently([&] {
+    // Whatever fails inside ends the procedure without a word.
+    addin::step([&] {
         registry::cRegistry reg;
         reg.ClassKey(registry::api::HKEY_CURRENT_USER);
         reg.SectionKey(excelKey(version, app, u"\\Add-in Manager"));

@@ -189,7 +189,7 @@ std::unique_ptr<BrowserHost> BrowserHost::create(HWND container) {
 }
 
 bool BrowserHost::navigate(const std::u16string& url) {
-    unique_bstr address(std::wstring(url.begin(), url.end()));
+    unique_bstr address(lexitally::win::wide(url));
     VARIANT none;
     VariantInit(&none);
     return SUCCEEDED(parts_->browser->Navigate(address.get(), &none, &none, &none, &none));

@@ -110,10 +110,13 @@ struct Known {
     std::optional<unsigned> background; // when the model leaves the default white
 };
 
+// The about window's caption: its title pushed towards the middle by spaces.
+const std::u16string aboutCaption = std::u16string(47, u' ') + u"About Lexitally v2.0";
+
 const Known known[] = {
     {u"Word Count - Statistics", std::begin(statistics), std::end(statistics), {}},
     {u"Lexitally", std::begin(alert), std::end(alert), 0xECECEC},
-    {u"                                               About Lexitally v2.0", std::begin(about), std::end(about), {}},
+    {aboutCaption, std::begin(about), std::end(about), {}},
     {u"Send Feedback or Report Bugs ", std::begin(feedback), std::end(feedback), {}},
 };
 

@@ -1,5 +1,7 @@
 #include "platform/win32/WindowsShell.h"
 
+#include "com/Handles.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,8 +12,7 @@ namespace platform::win32 {
 // characters the ANSI code page lacks, and for any other address it does
 // what the ANSI one does.
 void WindowsShell::openUrl(void* owner, const std::u16string& url) {
-    const std::wstring file(url.begin(), url.end());
-    ShellExecuteW(static_cast<HWND>(owner), L"Open", file.c_str(), L"", L"", SW_SHOWNORMAL);
+    ShellExecuteW(static_cast<HWND>(owner), L"Open", lexitally::win::wide(url).c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
 } // namespace platform::win32

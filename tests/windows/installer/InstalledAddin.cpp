@@ -19,8 +19,6 @@ namespace {
 namespace win = lexitally::win;
 using win::com_ptr;
 
-const IID iidExtensibility = {0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
-
 // What the portable add-in answers for the same range.
 std::wstring expectedWordCount(std::u16string_view address) {
     auto excel = host::embedded::EmbeddedExcel::create();
@@ -30,7 +28,7 @@ std::wstring expectedWordCount(std::u16string_view address) {
     connect.OnConnection(excel);
     auto text = host::toText(connect.WordCount(*excel->sheets()->item(1)->asWorksheet()->range(address)));
     connect.OnDisconnection();
-    return std::wstring(text.begin(), text.end());
+    return win::wide(text);
 }
 
 } // namespace
@@ -53,7 +51,7 @@ int main() {
             GetModuleFileNameW(module, path, MAX_PATH);
         std::printf("loaded: %s\n", win::narrow(path).c_str());
 
-        auto extensibility = addin.query<IDTExtensibility2>(iidExtensibility);
+        auto extensibility = addin.query<IDTExtensibility2>(IID_IDTExtensibility2);
         CHECK(extensibility);
         if (!extensibility) return check::summary();
         auto excel = host::embedded::EmbeddedExcel::create();
