@@ -7,8 +7,11 @@
 #include "host/HostError.h"
 #include "host/Text.h"
 #include "tests/support/CompanionExcel.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,24 +36,49 @@ using host::embedded::Closing;
 // A fresh add-in folder, gone again with the object.
 class Folder {
 public:
-    Folder() : path_(fs::path(testing::TempDir()) / ("lexitally-companion-" + std::to_string(++made_))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::u16string file(const char* name) const { return (path_ / name).u16string(); }
+    const fs::path& path() const { return folder_.path(); }
+    std::u16string file(const char* name) const { return (path() / name).u16string(); }
     void put(const char* name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        std::ofstream(path() / name, std::ios::binary) << bytes;
     }
 
 private:
-    static inline int made_ = 0;
-    fs::path path_;
+    testbooks::ScratchFolder folder_{"lexitally-companion"};
 };
+
+// Each test runs in a process of its own, beside other runs of the suite: a
+// folder made in another process is left alone.
+TEST(CompanionFolder, LeavesTheFolderOfAnotherProcessAlone) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Leaves without unwinding: the folder and its file stay.
+        Folder theirs;
+        theirs.put("theirs.txt", "x");
+        const std::string path = theirs.path().string();
+        const bool sent = ::write(channel[1], path.data(), path.size()) == ssize_t(path.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char buffer[4096];
+    const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+    ::close(channel[0]);
+    ASSERT_GT(got, 0);
+    const fs::path theirs(std::string(buffer, size_t(got)));
+
+    {
+        Folder mine;
+        EXPECT_NE(mine.path(), theirs);
+        EXPECT_TRUE(fs::exists(theirs / "theirs.txt"));
+    }
+    EXPECT_TRUE(fs::exists(theirs / "theirs.txt"));
+    fs::remove_all(theirs);
+}
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
