@@ -8,6 +8,7 @@
 #include "registry/RegistryApi.h"
 #include "registry/RegistryEmulation.h"
 #include "registry/cRegistry.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,11 @@ protected:
     void SetUp() override {
         registry::emulation::useBackingFile({});
         registry::emulation::reset();
-        folder_ = std::filesystem::path(testing::TempDir()) /
-                  ("lexitally-registry-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder_);
     }
     void TearDown() override {
         registry::emulation::useBackingFile({});
         registry::emulation::reset();
         registry::emulation::useAnsiCodePage(1252);
-        std::filesystem::remove_all(folder_);
     }
     // Makes the emulation read its tree from a file of this text.
     void useFileOf(const std::string& text) {
@@ -71,7 +68,8 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    std::filesystem::path folder_;
+    testbooks::ScratchFolder scratch_{"lexitally-registry"};
+    const std::filesystem::path folder_ = scratch_.path();
 };
 
 TEST_F(EmulatedRegistry, KeepsSettingsInItsFileBetweenRuns) {
