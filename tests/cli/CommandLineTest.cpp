@@ -3,6 +3,7 @@
 #include "addin/ribbon/LanguageFile.h"
 #include "host/Text.h"
 #include "registry/RegistryEmulation.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,14 +34,21 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// This process's own folder, gone at its end: a name made of the process id
+// outlived the process and came back, with its settings, to a later run.
+const fs::path& processFolder() {
+    static const testbooks::ScratchFolder folder("lexitally-cli");
+    return folder.path();
+}
+
 // A settings folder of the tests' own, so that what a user saved never
 // changes what the tests see.
-fs::path configHome() { return fs::temp_directory_path() / ("lexitally-cli-config-" + std::to_string(::getpid())); }
+fs::path configHome() { return processFolder() / "config"; }
 
 // Runs a command line in the source folder with the tests' settings; input:
 // the file given as standard input.
 Outcome run(const std::string& commandLine, const std::string& input = "/dev/null") {
-    fs::path dir = fs::temp_directory_path() / ("lexitally-cli-" + std::to_string(::getpid()));
+    fs::path dir = processFolder() / "run";
     fs::create_directories(dir);
     std::string cmd = std::string("cd '") + LEXITALLY_SOURCE_DIR + "' && XDG_CONFIG_HOME='" + configHome().string() +
                       "' " + commandLine + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' <'" +
@@ -241,7 +249,7 @@ std::vector<Record> kept(const std::vector<Record>& records, const std::vector<s
 }
 
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("lexitally-cli-files-" + std::to_string(::getpid()));
+    fs::path dir = processFolder() / "files";
     fs::create_directories(dir);
     return dir / name;
 }
