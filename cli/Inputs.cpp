@@ -1,6 +1,7 @@
 #include "cli/Inputs.h"
 
 #include "cli/System.h"
+#include "host/Text.h"
 #include "host/embedded/Xlsx.h"
 
 #include <algorithm>
@@ -40,30 +41,10 @@ std::string utf8Path(const fs::path& path) {
 #endif
 }
 
-// The length of the UTF-8 sequence at the start of s; 0 when it is not one,
-// or is cut short.
-size_t sequenceLength(std::string_view s) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
-    if (n == 0 || s.size() < n) return 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    // Overlong forms, surrogates and code points beyond U+10FFFF.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
-        (lead == 0xF4 && byte(1) > 0x8F))
-        return 0;
-    return n;
-}
-
 // cutAtEnd: the text may stop inside a sequence (the first bytes of a file).
 bool isUtf8(std::string_view s, bool cutAtEnd) {
     while (!s.empty()) {
-        size_t n = sequenceLength(s);
+        size_t n = host::utf8SequenceLength(s);
         if (n == 0) return cutAtEnd && s.size() < 4 && static_cast<unsigned char>(s[0]) >= 0xC2;
         s.remove_prefix(n);
     }

@@ -95,13 +95,38 @@ bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+namespace {
+
+// The length of the sequence a byte leads, counting only the leads of
+// shortest forms up to U+10FFFF; 0 for any other byte.
+size_t leadLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+}
+
+} // namespace
+
+size_t utf8SequenceLength(std::string_view utf8) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    size_t n = utf8.empty() ? 0 : leadLength(byte(0));
+    if (n <= 1) return n;
+    if (utf8.size() < n) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    // The second byte tells overlong forms, surrogates and code points beyond
+    // U+10FFFF from the rest.
+    unsigned char lead = byte(0), second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return n;
+}
+
 size_t wholeUtf8Prefix(std::string_view utf8) {
     size_t end = utf8.size();
     for (size_t back = 1; back <= 4 && back <= end; ++back) {
         auto byte = static_cast<unsigned char>(utf8[end - back]);
         if ((byte & 0xC0) == 0x80) continue; // a continuation byte
-        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? end - back : end;
+        return leadLength(byte) > back ? end - back : end;
     }
     return end;
 }

@@ -9,6 +9,11 @@ namespace host {
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
 
+// The length of the whole UTF-8 character at the start of a text, 1 to 4
+// bytes; 0 where none starts there: a byte that leads no sequence, one cut
+// short, an overlong form, a surrogate or a code point beyond U+10FFFF.
+size_t utf8SequenceLength(std::string_view utf8);
+
 // How many leading bytes of a UTF-8 text end on a whole character: what a
 // writer that converts as it goes can send now, the rest waiting for the
 // bytes that complete it.

@@ -175,49 +175,26 @@ void runTasks(const std::vector<uint64_t>& sizes, const std::function<void(size_
 } // namespace xlsx
 
 std::string printable(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    auto escape = [&](unsigned char c) {
-        static const char hex[] = "0123456789ABCDEF";
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    };
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        unsigned c = *p;
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) {
-                escape(static_cast<unsigned char>(c));
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++p;
-            continue;
-        }
-        // One whole, shortest UTF-8 sequence, or its first byte escaped.
-        size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        bool whole = n != 0 && size_t(end - p) >= n;
-        for (size_t k = 1; whole && k < n; ++k)
-            whole = (p[k] & 0xC0) == 0x80;
-        if (whole && n == 3) {
-            char32_t cp = (c & 0x0F) << 12 | (p[1] & 0x3F) << 6;
-            whole = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
-        } else if (whole && n == 4) {
-            char32_t cp = (c & 0x07) << 18 | (p[1] & 0x3F) << 12;
-            whole = cp >= 0x10000 && cp <= 0x10FFFF;
-        }
+    while (!text.empty()) {
+        auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+        size_t n = utf8SequenceLength(text);
         // C1 controls (U+0080 to U+009F) act on terminals as ESC does.
-        bool control = whole && c == 0xC2 && p[1] < 0xA0;
-        if (!whole || control) {
-            for (size_t k = 0; k < (control ? 2 : 1); ++k)
-                escape(p[k]);
-            p += control ? 2 : 1;
-            continue;
+        bool control = (n == 1 && (byte(0) < 0x20 || byte(0) == 0x7F)) || (n == 2 && byte(0) == 0xC2 && byte(1) < 0xA0);
+        // A control goes escaped whole; of what is no UTF-8, one byte at a time.
+        size_t taken = n == 0 ? 1 : n;
+        if (n == 0 || control) {
+            for (size_t k = 0; k < taken; ++k) {
+                out += "\\x";
+                out += hex[byte(k) >> 4];
+                out += hex[byte(k) & 15];
+            }
+        } else {
+            out.append(text.substr(0, n));
         }
-        out.append(reinterpret_cast<const char*>(p), n);
-        p += n;
+        text.remove_prefix(taken);
     }
     return out;
 }
