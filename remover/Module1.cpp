@@ -5,12 +5,20 @@
 #include "registry/RegistryApi.h"
 #include "registry/cRegistry.h"
 
+#include <algorithm>
+
 namespace remover {
 
 namespace {
 
-std::u16string excelKey(const std::u16string& version, const std::u16string& app, const char16_t* leaf) {
-    return u"software\\microsoft\\office\\" + version + u"\\" + app + leaf;
+// Points reg at one of Excel's keys of the current user and lists the names
+// of its values; false when the key is missing or cannot be listed.
+bool listValues(registry::cRegistry& reg, const std::u16string& version, const std::u16string& app,
+                const char16_t* leaf, std::vector<std::u16string>& names) {
+    reg.ClassKey(registry::api::HKEY_CURRENT_USER);
+    reg.SectionKey(u"software\\microsoft\\office\\" + version + u"\\" + app + leaf);
+    std::int32_t count = 0;
+    return reg.KeyExists() && reg.EnumerateValues(names, count);
 }
 
 } // namespace
@@ -19,12 +27,8 @@ void removeFromOpenList(const std::u16string& version, const std::u16string& app
     // Whatever fails inside ends the procedure without a word.
     addin::step([&] {
         registry::cRegistry reg;
-        reg.ClassKey(registry::api::HKEY_CURRENT_USER);
-        reg.SectionKey(excelKey(version, app, u"\\options"));
-        if (!reg.KeyExists()) return;
         std::vector<std::u16string> names;
-        std::int32_t count = 0;
-        if (!reg.EnumerateValues(names, count)) return;
+        if (!listValues(reg, version, app, u"\\options", names)) return;
         for (const auto& name : names) {
             reg.ValueKey(name);
             if (registry::textOf(reg.Value()) == quotedPath) {
@@ -39,19 +43,11 @@ void removeFromAddinManager(const std::u16string& version, const std::u16string&
     // Whatever fails inside ends the procedure without a word.
     addin::step([&] {
         registry::cRegistry reg;
-        reg.ClassKey(registry::api::HKEY_CURRENT_USER);
-        reg.SectionKey(excelKey(version, app, u"\\Add-in Manager"));
-        reg.ValueKey(path);
-        if (!reg.KeyExists()) return;
         std::vector<std::u16string> names;
-        std::int32_t count = 0;
-        if (!reg.EnumerateValues(names, count)) return;
-        for (const auto& name : names) {
-            if (name == path) {
-                reg.DeleteValue();
-                return;
-            }
-        }
+        if (!listValues(reg, version, app, u"\\Add-in Manager", names)) return;
+        if (std::find(names.begin(), names.end(), path) == names.end()) return;
+        reg.ValueKey(path);
+        reg.DeleteValue();
     });
 }
 
