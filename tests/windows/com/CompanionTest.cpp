@@ -4,8 +4,8 @@
 // name through IDispatch, as a VBA client calls them.
 // Arguments: LXT2.dll, and the folder of the shipped resources (LXT2.txt,
 // companion/).
-#include "Check.h"
 #include "ServerFixture.h"
+#include "tests/windows/Check.h"
 
 #include "com/LXT2.h"
 #include "tests/support/CompanionExcel.h"
@@ -178,16 +178,16 @@ int main(int argc, char** argv) {
     {
         const std::wstring resources = windowsPath(argv[2]);
         Server built = loadServer(windowsPath(argv[1]));
-        if (!CHECK(built.dll)) return summary();
+        if (!CHECK(built.dll)) return check::summary();
         DllCopy copy(built, L"lxt2-companion");
         CHECK(copy.made());
         for (const wchar_t* name : {L"Lexitally 2.0.xla", L"sample.xls"})
             CHECK(writeFile(copy.file(name), readBytes(resources + L"\\companion\\" + name)));
         Server server = loadServer(copy.path());
-        if (!CHECK(server.dll)) return summary();
+        if (!CHECK(server.dll)) return check::summary();
         {
             com_ptr<IDispatch> addin = createConnect(server);
-            if (!CHECK(addin)) return summary();
+            if (!CHECK(addin)) return check::summary();
             checkConnection(copy, addin.get());
             checkFileExists(copy, addin.get());
             checkLoadDataIntoFile(copy, addin.get(), resources);
@@ -196,5 +196,5 @@ int main(int argc, char** argv) {
         CHECK(server.canUnloadNow() == S_OK);
     }
     CoUninitialize();
-    return summary();
+    return check::summary();
 }

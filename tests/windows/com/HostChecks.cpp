@@ -1,7 +1,7 @@
 #include "HostChecks.h"
 
-#include "Check.h"
 #include "FakeHost.h"
+#include "tests/windows/Check.h"
 
 #include "com/ComEntry.h"
 #include "com/LXT2.h"

@@ -2,9 +2,9 @@
 // under the current user, the registered class is created by its ProgID and
 // answers through its interfaces and the type library, reference counts let
 // the DLL unload, and unregistration leaves nothing behind.
-#include "Check.h"
 #include "HostChecks.h"
 #include "ServerFixture.h"
+#include "tests/windows/Check.h"
 
 #include "com/LXT2.h"
 
@@ -635,7 +635,7 @@ int main(int argc, char** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
     {
         Server server = loadServer(windowsPath(argv[1]));
-        if (!CHECK(server.dll)) return summary();
+        if (!CHECK(server.dll)) return check::summary();
         // Start clean, whatever an earlier run left.
         CHECK(server.unregisterServer() == S_OK);
         bool officeExisted = keyExists(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office");
@@ -670,5 +670,5 @@ int main(int argc, char** argv) {
         CHECK(server.canUnloadNow() == S_OK);
     }
     CoUninitialize();
-    return summary();
+    return check::summary();
 }

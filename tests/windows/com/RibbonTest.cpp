@@ -4,8 +4,8 @@
 // resources, and the language list's download from a local HTTP server.
 // Arguments: LXT2.dll, the port of with_server.py's server, and a port where
 // nothing listens.
-#include "Check.h"
 #include "ServerFixture.h"
+#include "tests/windows/Check.h"
 
 #include "addin/Settings.h"
 #include "com/LXT2.h"
@@ -637,17 +637,17 @@ int main(int argc, char** argv) {
     {
         SavedValue lid(settingsKey, L"lid"), site(siteKey, L"Site");
         Server built = loadServer(windowsPath(argv[1]));
-        if (!CHECK(built.dll)) return summary();
+        if (!CHECK(built.dll)) return check::summary();
         DllCopy copy(built, L"lxt2-ribbon");
         CHECK(copy.made());
         CHECK(writeFile(copy.file(L"LXT2.txt"), unicodeFile(testList)));
         Server server = loadServer(copy.path());
-        if (!CHECK(server.dll)) return summary();
+        if (!CHECK(server.dll)) return check::summary();
         {
             // Kept by the add-in until the object goes.
             RecordingRibbon ribbon;
             com_ptr<IDispatch> addin = createConnect(server);
-            if (!CHECK(addin)) return summary();
+            if (!CHECK(addin)) return check::summary();
             checkRibbonXml(copy, addin.get());
             checkCallbacks(addin.get(), ribbon);
             checkPictures(addin.get(), server.dll.get());
@@ -659,5 +659,5 @@ int main(int argc, char** argv) {
         CHECK(server.canUnloadNow() == S_OK);
     }
     CoUninitialize();
-    return summary();
+    return check::summary();
 }

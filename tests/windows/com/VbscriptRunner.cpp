@@ -1,8 +1,8 @@
 // Registers LXT2.dll, runs a VBScript through Wine's cscript against it and
 // unregisters again. The script ends with 64 when all its checks held, so an
 // uncaught script error (which exits 0) counts as a failure.
-#include "Check.h"
 #include "ServerFixture.h"
+#include "tests/windows/Check.h"
 
 #include <string>
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Server server = loadServer(windowsPath(argv[1]));
-    if (!CHECK(server.dll)) return summary();
+    if (!CHECK(server.dll)) return check::summary();
     CHECK(server.registerServer() == S_OK);
     copyClassesToMachine();
     DWORD code = runScript(windowsPath(argv[2]));
@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
     CHECK(code == scriptPassed);
     removeMachineCopies();
     CHECK(server.unregisterServer() == S_OK);
-    return summary();
+    return check::summary();
 }

@@ -5,8 +5,8 @@
 // 2003: the legacy menu, its clicks through the buttons' connection points,
 // Remove, and the click sink class cbLXT2 by itself.
 #include "Books.h"
-#include "Check.h"
 #include "StandIn.h"
+#include "tests/windows/Check.h"
 
 #include "addin/AddinState.h"
 #include "addin/Connect.h"

@@ -1,8 +1,8 @@
 // host/com against the Excel stand-in: every operation the add-in calls,
 // through late-bound IDispatch calls, with Excel's error numbers.
 #include "Books.h"
-#include "Check.h"
 #include "StandIn.h"
+#include "tests/windows/Check.h"
 
 #include "host/HostError.h"
 #include "host/Text.h"

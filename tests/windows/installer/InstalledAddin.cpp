@@ -2,8 +2,8 @@
 // from the registered DLL, connected to the Excel stand-in, asked for a word
 // count. Prints the DLL's path, which the installer test compares.
 #include "Books.h"
-#include "Check.h"
 #include "StandIn.h"
+#include "tests/windows/Check.h"
 
 #include "addin/AddinState.h"
 #include "addin/Connect.h"

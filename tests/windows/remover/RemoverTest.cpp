@@ -2,8 +2,8 @@
 // Excel's add-in entries, runs the program with a command line, checks which
 // entries are gone once its window shows, and closes the window by one of
 // its buttons.
-#include "Check.h"
 #include "Screenshot.h"
+#include "tests/windows/Check.h"
 
 #include "RemovalCases.h"
 #include "com/Handles.h"

@@ -1,8 +1,8 @@
 // The Win32 windows under a real message loop: the add-in counts through the
 // embedded Excel while a thread timer plays the user, reading the figures
 // back from the windows and closing them the ways a user can.
-#include "Check.h"
 #include "Screenshot.h"
+#include "tests/windows/Check.h"
 
 #include "addin/AddinState.h"
 #include "addin/Connect.h"
