@@ -54,12 +54,16 @@ TEST(CompanionFolder, LeavesTheFolderOfAnotherProcessAlone) {
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        // Leaves without unwinding: the folder and its file stay.
-        Folder theirs;
-        theirs.put("theirs.txt", "x");
-        const std::string path = theirs.path().string();
-        const bool sent = ::write(channel[1], path.data(), path.size()) == ssize_t(path.size());
-        ::_exit(sent ? 0 : 1);
+        try {
+            Folder theirs;
+            theirs.put("theirs.txt", "x");
+            const std::string path = theirs.path().string();
+            const bool sent = ::write(channel[1], path.data(), path.size()) == ssize_t(path.size());
+            // Leaves without unwinding: the folder and its file stay.
+            ::_exit(sent ? 0 : 1);
+        } catch (...) {
+            ::_exit(1);
+        }
     }
     ::close(channel[1]);
     int status = 0;
