@@ -1,5 +1,7 @@
 #include "host/embedded/Model.h"
 
+#include <iterator>
+
 namespace host::embedded {
 
 uint32_t TextPool::add(std::u16string_view text) {
@@ -17,6 +19,41 @@ uint64_t MeasurePool::add(const TextMeasures& m) {
     if (packs(m)) return pack(m);
     table_.push_back(m);
     return tableFlag | (table_.size() - 1);
+}
+
+void HiddenLines::add(uint32_t first, uint32_t last) {
+    if (first > last) return;
+    if (!runs_.empty() && sorted_) {
+        Run& back = runs_.back();
+        if (first >= back.first && uint64_t(first) <= uint64_t(back.last) + 1) {
+            back.last = std::max(back.last, last);
+            return;
+        }
+        if (first < back.first) sorted_ = false;
+    }
+    runs_.push_back({first, last});
+}
+
+void HiddenLines::finish() {
+    if (!sorted_) {
+        std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+        size_t kept = 0;
+        for (size_t i = 1; i < runs_.size(); ++i) {
+            if (uint64_t(runs_[i].first) <= uint64_t(runs_[kept].last) + 1) {
+                runs_[kept].last = std::max(runs_[kept].last, runs_[i].last);
+            } else {
+                runs_[++kept] = runs_[i];
+            }
+        }
+        runs_.resize(kept + 1);
+        sorted_ = true;
+    }
+    runs_.shrink_to_fit();
+}
+
+bool HiddenLines::contains(uint32_t n) const {
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), n, [](uint32_t v, const Run& r) { return v < r.first; });
+    return after != runs_.begin() && n <= std::prev(after)->last;
 }
 
 void SheetModel::noteUsed(uint32_t row, uint32_t col) {
@@ -47,6 +84,8 @@ void SheetModel::finish() {
     }
     cells.resize(out);
     cells.shrink_to_fit();
+    hiddenRows.finish();
+    hiddenCols.finish();
 }
 
 const Cell* SheetModel::find(uint32_t row, uint32_t col) const {

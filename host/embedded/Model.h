@@ -105,6 +105,28 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 16);
 
+// Hidden rows or columns as runs of numbers. Rows are added in order as a
+// rule, and a run that touches the last one joins it, so a long stretch hidden
+// line by line is one run; finish() puts runs added out of order in place.
+class HiddenLines {
+public:
+    struct Run {
+        uint32_t first, last;
+        bool operator==(const Run&) const = default;
+    };
+    void add(uint32_t first, uint32_t last);
+    // Sorts and joins the runs; call after adding.
+    void finish();
+    bool contains(uint32_t n) const;
+    bool empty() const { return runs_.empty(); }
+    // Sorted and apart from one another once finish() ran.
+    const std::vector<Run>& runs() const { return runs_; }
+
+private:
+    std::vector<Run> runs_;
+    bool sorted_ = true;
+};
+
 enum class SheetKind { Worksheet, Chart };
 
 struct ShapeModel {
@@ -131,9 +153,12 @@ public:
     std::vector<ShapeModel> shapes;
     // Formula cells the file gives no result for: they read as empty.
     uint64_t formulasWithoutResult = 0;
+    // Rows and columns hidden, or of no height or width.
+    HiddenLines hiddenRows, hiddenCols;
 
     void noteUsed(uint32_t row, uint32_t col);
-    // Sorts the cells and keeps the last of duplicates; call after loading.
+    // Sorts the cells and keeps the last of duplicates, and puts the hidden
+    // runs in order; call after loading.
     void finish();
 
     // The used range as Excel reports it: $A$1 on an empty sheet.

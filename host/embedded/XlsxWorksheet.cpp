@@ -42,6 +42,28 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// xsd:boolean
+bool isTrue(const char* value) {
+    std::string_view v = trimmed(value ? value : "");
+    return v == "1" || v == "true";
+}
+
+// A height or width of 0: the line is not shown, as if hidden.
+bool isZero(const char* value) {
+    std::string_view v = trimmed(value ? value : "");
+    double d = 1;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    return ec == std::errc() && p == v.data() + v.size() && d == 0;
+}
+
+// A number of 1 to max, or 0.
+uint32_t lineNumber(const char* value, uint32_t max) {
+    std::string_view v = trimmed(value ? value : "");
+    uint64_t n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    return ec == std::errc() && p == v.data() + v.size() && n >= 1 && n <= max ? static_cast<uint32_t>(n) : 0;
+}
+
 std::string cellName(uint32_t row, uint32_t col) { return utf8(columnName(col)) + std::to_string(row); }
 
 // Joins the areas that are the same, overlap or continue one another within
@@ -77,6 +99,7 @@ std::vector<Area> joinAreas(std::vector<Area> areas) {
 }
 
 // <worksheet><sheetViews><sheetView><pane/><selection/></sheetView></sheetViews>
+//   <cols><col min max hidden width/></cols>
 //   <sheetData><row r><c r t s><f/><v/><is/></c></row></sheetData><drawing r:id/></worksheet>
 class WorksheetHandler : public XmlHandler {
 public:
@@ -130,9 +153,13 @@ public:
                 inData_ = true;
             } else if (name == "sheetViews") {
                 inViews_ = true;
+            } else if (name == "cols") {
+                inCols_ = true;
             } else if (name == "drawing") {
                 if (const char* id = attribute(attrs, "id")) result.drawingId = id;
             }
+        } else if (inCols_) {
+            if (depth_ == 3 && name == "col") hideColumns(attrs);
         } else if (inViews_) {
             if (depth_ == 3 && name == "sheetView") {
                 ++views_;
@@ -172,6 +199,8 @@ public:
                 }
                 break;
             }
+        } else if (inCols_) {
+            if (depth_ == 2) inCols_ = false;
         } else if (inViews_) {
             if (depth_ == 2) {
                 inViews_ = false;
@@ -213,6 +242,17 @@ private:
         }
         cellRow_ = row_;
         col_ = 0;
+        if (isTrue(attribute(attrs, "hidden")) || isZero(attribute(attrs, "ht"))) sheet_.hiddenRows.add(row_, row_);
+    }
+
+    // A <col> that we cannot read hides nothing.
+    void hideColumns(const char** attrs) {
+        if (!isTrue(attribute(attrs, "hidden")) && !isZero(attribute(attrs, "width"))) return;
+        uint32_t min = lineNumber(attribute(attrs, "min"), maxCols);
+        const char* maxText = attribute(attrs, "max");
+        uint32_t max = maxText ? lineNumber(maxText, UINT32_MAX) : min;
+        if (min == 0 || max < min) return;
+        sheet_.hiddenCols.add(min, std::min(max, maxCols));
     }
 
     void startCell(const char** attrs) {
@@ -419,7 +459,7 @@ private:
     bool date1904_;
 
     int depth_ = 0;
-    bool inData_ = false, inViews_ = false;
+    bool inData_ = false, inViews_ = false, inCols_ = false;
     int views_ = 0;
     std::string activePane_ = "topLeft";
     std::vector<Selection> selections_;

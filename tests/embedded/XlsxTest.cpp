@@ -425,6 +425,80 @@ TEST(Xlsx, FormulasWithoutASavedResultAreCounted) {
     EXPECT_EQ(readXlsx(fixture("openpyxl.xlsx"))->sheets[1]->formulasWithoutResult, 1u);
 }
 
+// Hidden rows and columns come as runs, whatever order and form they are
+// written in; a row or column of no height or width counts as hidden, as
+// Excel shows it.
+TEST(Xlsx, HiddenRowsAndColumnsAreKeptAsRuns) {
+    using Runs = std::vector<HiddenLines::Run>;
+    struct Case {
+        const char* what;
+        std::string cols, rows;
+        Runs hiddenRows, hiddenCols;
+    };
+    const Case cases[] = {
+        {"rows by number",
+         "",
+         "<row r=\"2\" hidden=\"1\"/><row r=\"3\" hidden=\"true\"><c r=\"A3\"><v>1</v></c></row><row r=\"4\"/>"
+         "<row r=\"6\" hidden=\" 1 \"/><row r=\"7\" ht=\"0\" customHeight=\"1\"/><row r=\"8\" ht=\"0.0\"/>"
+         "<row r=\"9\" hidden=\"0\"/><row r=\"10\" ht=\"15\"/><row r=\"11\" hidden=\"false\" ht=\"\"/>",
+         {{2, 3}, {6, 8}},
+         {}},
+        {"rows without numbers",
+         "",
+         "<row hidden=\"1\"/><row/><row hidden=\"1\"/><row hidden=\"1\"/>",
+         {{1, 1}, {3, 4}},
+         {}},
+        {"rows out of order",
+         "",
+         "<row r=\"9\" hidden=\"1\"/><row r=\"5\" hidden=\"1\"/><row r=\"2\" hidden=\"1\"/>"
+         "<row r=\"4\" hidden=\"1\"/><row r=\"3\" hidden=\"1\"/><row r=\"4\" hidden=\"1\"/>",
+         {{2, 5}, {9, 9}},
+         {}},
+        {"columns",
+         "<cols><col min=\"2\" max=\"2\" hidden=\"1\"/><col min=\"3\" max=\"3\" width=\"0\" customWidth=\"1\"/>"
+         "<col min=\"5\" max=\"6\" width=\"9\"/><col min=\"8\" max=\"9\" hidden=\"true\" width=\"12\"/>"
+         "<col min=\"12\" max=\"20000\" hidden=\"1\"/></cols>",
+         "",
+         {},
+         {{2, 3}, {8, 9}, {12, maxCols}}},
+        {"columns we cannot read",
+         "<cols><col min=\"0\" max=\"3\" hidden=\"1\"/><col min=\"x\" max=\"3\" hidden=\"1\"/>"
+         "<col min=\"5\" max=\"4\" hidden=\"1\"/><col max=\"4\" hidden=\"1\"/><col min=\"7\" hidden=\"1\"/></cols>",
+         "",
+         {},
+         {{7, 7}}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeZip(dir.file("hidden.xlsx"), oneSheet(std::string("<worksheet xmlns=\"") + mainNs + "\">" + c.cols +
+                                                   "<sheetData>" + c.rows + "</sheetData></worksheet>"));
+        auto book = readXlsx(dir.file("hidden.xlsx"));
+        const SheetModel& sheet = *book->sheets[0];
+        EXPECT_EQ(sheet.hiddenRows.runs(), c.hiddenRows);
+        EXPECT_EQ(sheet.hiddenCols.runs(), c.hiddenCols);
+    }
+
+    // A long stretch hidden row by row is one run; every other row hidden
+    // keeps one run for each.
+    const uint32_t rows = 100000;
+    for (uint32_t step : {1u, 2u}) {
+        SCOPED_TRACE(step);
+        std::string xml;
+        for (uint32_t r = 1; r <= rows; ++r) {
+            xml += "<row r=\"" + std::to_string(r) + "\"" + (r % step == 0 ? " hidden=\"1\"" : "") + "><c r=\"A" +
+                   std::to_string(r) + "\"><v>1</v></c></row>";
+        }
+        writeZip(dir.file("hidden.xlsx"), oneSheet(worksheet(xml)));
+        auto book = readXlsx(dir.file("hidden.xlsx"));
+        const HiddenLines& hidden = book->sheets[0]->hiddenRows;
+        EXPECT_EQ(hidden.runs().size(), step == 1 ? 1u : rows / 2);
+        EXPECT_TRUE(hidden.contains(rows));
+        EXPECT_EQ(hidden.contains(rows - 1), step == 1);
+        EXPECT_FALSE(hidden.contains(rows + 1));
+    }
+}
+
 // Excel holds a date as its serial number in the workbook's date system;
 // a d value it could not hold as a date stays the text it is.
 TEST(Xlsx, DateCellsHoldSerialNumbers) {
