@@ -167,6 +167,11 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
     if (options.wordRules) figures.wordRules = countByWordRules(*model, options.mode, options.includeShapes);
     if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(*model, options.mode);
+    if (options.excludeHidden) {
+        figures.excludingHidden =
+            countVisible(options.mode, options,
+                         {figures.words, figures.charactersNoSpaces, figures.charactersWithSpaces, figures.wordRules});
+    }
 
     if (options.perSheet) {
         // Each sheet in turn as the active one; in selected-cells mode each
@@ -187,6 +192,9 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             s.words = all.words;
             s.charactersNoSpaces = all.charactersNoSpaces;
             s.charactersWithSpaces = all.charactersWithSpaces;
+            if (options.excludeHidden)
+                s.excludingHidden = countVisible(
+                    each, options, {all.words, all.charactersNoSpaces, all.charactersWithSpaces, s.wordRules});
             if (options.includeShapes) {
                 // The shapes' share: the same count without them, taken away.
                 Figures cells = press(each, false);
@@ -202,6 +210,16 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
     // would be wrong: none rather than those.
     if (model->textsNeeded) throw std::runtime_error("a formula needed cell texts that were only measured");
     return figures;
+}
+
+VisibleFigures Counter::countVisible(Mode mode, const CountOptions& options, const VisibleFigures& shown) {
+    auto model = excel_->activeBook();
+    HiddenContentMask mask(*model, mode);
+    if (mask.tookNothing()) return shown;
+    Figures f = press(mode, options.includeShapes);
+    VisibleFigures v{f.words, f.charactersNoSpaces, f.charactersWithSpaces, {}};
+    if (options.wordRules) v.wordRules = countByWordRules(*model, mode, options.includeShapes);
+    return v;
 }
 
 Figures Counter::press(Mode mode, bool includeShapes) {

@@ -2,6 +2,7 @@
 // The counting job of the command line: open a workbook in the embedded
 // Excel, press the add-in's count button and read the statistics window.
 #include "addin/Connect.h"
+#include "cli/ExcludeHidden.h"
 #include "cli/GroupedShapes.h"
 #include "cli/Mode.h"
 #include "cli/WordRules.h"
@@ -24,6 +25,7 @@ struct CountOptions {
     bool perSheet = false;             // figures of each sheet besides
     bool wordRules = false;            // figures by word-processor rules besides
     bool groupedShapes = false;        // the text of shapes in groups, apart
+    bool excludeHidden = false;        // figures without hidden sheets, rows and columns besides
 };
 
 // What --select gives: A1 areas, and the sheet they name, if any, as Excel
@@ -46,6 +48,7 @@ struct SheetFigures {
     uint64_t formulasWithoutResult = 0;
     WordRuleFigures wordRules;      // with CountOptions::wordRules
     ShapeTextFigures groupedShapes; // with CountOptions::groupedShapes
+    VisibleFigures excludingHidden; // with CountOptions::excludeHidden
 };
 
 // What the statistics window showed.
@@ -60,6 +63,7 @@ struct Figures {
     uint64_t formulasWithoutResult = 0;
     WordRuleFigures wordRules;      // with CountOptions::wordRules
     ShapeTextFigures groupedShapes; // with CountOptions::groupedShapes
+    VisibleFigures excludingHidden; // with CountOptions::excludeHidden
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
 };
 
@@ -89,6 +93,9 @@ private:
     // Presses the count button of a mode on the open workbook and reads the
     // statistics window.
     Figures press(Mode mode, bool includeShapes);
+    // The mode's figures again without the hidden content; shown: those it
+    // gave with it, which stand when nothing is hidden.
+    VisibleFigures countVisible(Mode mode, const CountOptions& options, const VisibleFigures& shown);
 
     std::shared_ptr<host::embedded::EmbeddedExcel> excel_;
     std::shared_ptr<platform::ui::HeadlessUi> ui_;

@@ -47,6 +47,7 @@ std::string countedWhat(const Figures& f, const CountOptions& options) {
     if (!options.includeShapes) what += ", no shapes";
     if (options.wordRules) what += ", word rules";
     if (options.groupedShapes) what += ", grouped shapes apart";
+    if (options.excludeHidden) what += ", also without hidden";
     return what;
 }
 
@@ -69,6 +70,7 @@ private:
         printBlock(out_, r.file + " (" + countedWhat(r.figures, options_) + ") - " + r.figures.title, r.figures);
         if (options_.wordRules) printWordRules(r.figures.wordRules);
         if (options_.groupedShapes) printGrouped(r.figures.groupedShapes);
+        if (options_.excludeHidden) printVisible(r.figures.excludingHidden);
         if (uint64_t n = r.figures.formulasWithoutResult) {
             out_ << "  Warning: " << n << (n == 1 ? " formula has" : " formulas have")
                  << " no saved result and counted as empty; open and save the workbook in a spreadsheet program "
@@ -88,6 +90,7 @@ private:
         printBlock(out_, heading, t);
         if (options_.wordRules) printWordRules(t.wordRules);
         if (options_.groupedShapes) printGrouped(t.groupedShapes);
+        if (options_.excludeHidden) printVisible(t.excludingHidden);
     }
     void printWordRules(const WordRuleFigures& w) {
         out_ << "  By word-processor rules: " << whole(w.words) << " words, " << whole(w.charactersNoSpaces)
@@ -99,11 +102,24 @@ private:
              << whole(g.charactersNoSpaces) << " characters (no spaces), " << whole(g.charactersWithSpaces)
              << " characters (with spaces)\n";
     }
+    void printVisible(const VisibleFigures& v) {
+        out_ << "  Without hidden sheets, rows and columns: " << whole(v.words) << " words, "
+             << whole(v.charactersNoSpaces) << " characters (no spaces), " << whole(v.charactersWithSpaces)
+             << " characters (with spaces)\n";
+        if (options_.wordRules) {
+            const WordRuleFigures& w = v.wordRules;
+            out_ << "  Without hidden sheets, rows and columns, by word-processor rules: " << whole(w.words)
+                 << " words, " << whole(w.charactersNoSpaces) << " characters (no spaces), "
+                 << whole(w.charactersWithSpaces) << " characters (with spaces), " << whole(w.eastAsianCharacters)
+                 << " East Asian characters\n";
+        }
+    }
     void printSheets(const std::vector<SheetFigures>& sheets) {
         std::vector<std::vector<std::string>> table{{"Sheet", "Kind", "State", "Words", "Characters", "With spaces"}};
         if (options_.includeShapes) table[0].insert(table[0].end(), {"Shape words", "Characters", "With spaces"});
         if (options_.wordRules) table[0].insert(table[0].end(), {"Word-processor words", "East Asian"});
         if (options_.groupedShapes) table[0].push_back("Grouped shape words");
+        if (options_.excludeHidden) table[0].push_back("Words without hidden");
         for (const auto& s : sheets) {
             std::vector<std::string> row{s.name, s.kind, s.state};
             for (double n : {s.words, s.charactersNoSpaces, s.charactersWithSpaces})
@@ -117,6 +133,7 @@ private:
                 row.push_back(std::to_string(whole(s.wordRules.eastAsianCharacters)));
             }
             if (options_.groupedShapes) row.push_back(std::to_string(whole(s.groupedShapes.words)));
+            if (options_.excludeHidden) row.push_back(std::to_string(whole(s.excludingHidden.words)));
             table.push_back(std::move(row));
         }
         // Names and words left, figures right.
@@ -150,6 +167,16 @@ Json groupedObject(const ShapeTextFigures& g) {
                 {"charactersWithSpaces", whole(g.charactersWithSpaces)}};
 }
 
+// The mode's figures without hidden content, and by word-processor rules
+// within them when those are counted.
+Json visibleObject(const VisibleFigures& v, const CountOptions& options) {
+    Json j{{"words", whole(v.words)},
+           {"charactersNoSpaces", whole(v.charactersNoSpaces)},
+           {"charactersWithSpaces", whole(v.charactersWithSpaces)}};
+    if (options.wordRules) j["wordRules"] = wordRulesObject(v.wordRules);
+    return j;
+}
+
 Json fileObject(const FileFigures& r, const CountOptions& options) {
     Json j;
     j["file"] = r.file;
@@ -163,6 +190,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
     j["formulasWithoutResult"] = r.figures.formulasWithoutResult;
     if (options.wordRules) j["wordRules"] = wordRulesObject(r.figures.wordRules);
     if (options.groupedShapes) j["groupedShapes"] = groupedObject(r.figures.groupedShapes);
+    if (options.excludeHidden) j["excludingHidden"] = visibleObject(r.figures.excludingHidden, options);
     if (options.perSheet) {
         Json sheets = Json::array();
         for (const auto& s : r.figures.sheets) {
@@ -180,6 +208,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
             sheet["formulasWithoutResult"] = s.formulasWithoutResult;
             if (options.wordRules) sheet["wordRules"] = wordRulesObject(s.wordRules);
             if (options.groupedShapes) sheet["groupedShapes"] = groupedObject(s.groupedShapes);
+            if (options.excludeHidden) sheet["excludingHidden"] = visibleObject(s.excludingHidden, options);
             sheets.push_back(std::move(sheet));
         }
         j["sheets"] = std::move(sheets);
@@ -279,6 +308,16 @@ public:
             header_.insert(header_.end(), {"groupedShapesWords", "groupedShapesCharactersNoSpaces",
                                            "groupedShapesCharactersWithSpaces"});
         }
+        if (options.excludeHidden) {
+            header_.insert(header_.end(), {"excludingHiddenWords", "excludingHiddenCharactersNoSpaces",
+                                           "excludingHiddenCharactersWithSpaces"});
+            if (options.wordRules) {
+                header_.insert(header_.end(),
+                               {"excludingHiddenWordRulesWords", "excludingHiddenWordRulesCharactersNoSpaces",
+                                "excludingHiddenWordRulesCharactersWithSpaces",
+                                "excludingHiddenWordRulesEastAsianCharacters"});
+            }
+        }
         header_.insert(header_.end(), {"formulasWithoutResult", "files", "error"});
         for (const auto& name : header_)
             out_ << (&name == &header_.front() ? "" : ",") << name;
@@ -306,6 +345,7 @@ private:
         for (auto [key, value] : figureKeys(f))
             row[key] = std::to_string(whole(value));
         addBeside(row, f.wordRules, f.groupedShapes);
+        addExcludingHidden(row, f.excludingHidden);
         return row;
     }
     // What the options add beside the add-in's figures.
@@ -318,6 +358,15 @@ private:
         row["wordRulesCharactersNoSpaces"] = std::to_string(whole(w.charactersNoSpaces));
         row["wordRulesCharactersWithSpaces"] = std::to_string(whole(w.charactersWithSpaces));
         row["wordRulesEastAsianCharacters"] = std::to_string(whole(w.eastAsianCharacters));
+    }
+    void addExcludingHidden(Row& row, const VisibleFigures& v) {
+        row["excludingHiddenWords"] = std::to_string(whole(v.words));
+        row["excludingHiddenCharactersNoSpaces"] = std::to_string(whole(v.charactersNoSpaces));
+        row["excludingHiddenCharactersWithSpaces"] = std::to_string(whole(v.charactersWithSpaces));
+        row["excludingHiddenWordRulesWords"] = std::to_string(whole(v.wordRules.words));
+        row["excludingHiddenWordRulesCharactersNoSpaces"] = std::to_string(whole(v.wordRules.charactersNoSpaces));
+        row["excludingHiddenWordRulesCharactersWithSpaces"] = std::to_string(whole(v.wordRules.charactersWithSpaces));
+        row["excludingHiddenWordRulesEastAsianCharacters"] = std::to_string(whole(v.wordRules.eastAsianCharacters));
     }
     void printFile(const FileFigures& r) override {
         print(figures("file", r.file, r.figures));
@@ -337,6 +386,7 @@ private:
                     {"shapeTextCharactersWithSpaces", std::to_string(whole(s.shapeCharactersWithSpaces))},
                     {"formulasWithoutResult", std::to_string(s.formulasWithoutResult)}};
             addBeside(row, s.wordRules, s.groupedShapes);
+            addExcludingHidden(row, s.excludingHidden);
             print(row);
         }
         out_.flush();
@@ -390,6 +440,13 @@ void Report::counted(const FileFigures& result) {
     sum_.groupedShapes.words += f.groupedShapes.words;
     sum_.groupedShapes.charactersNoSpaces += f.groupedShapes.charactersNoSpaces;
     sum_.groupedShapes.charactersWithSpaces += f.groupedShapes.charactersWithSpaces;
+    sum_.excludingHidden.words += f.excludingHidden.words;
+    sum_.excludingHidden.charactersNoSpaces += f.excludingHidden.charactersNoSpaces;
+    sum_.excludingHidden.charactersWithSpaces += f.excludingHidden.charactersWithSpaces;
+    sum_.excludingHidden.wordRules.words += f.excludingHidden.wordRules.words;
+    sum_.excludingHidden.wordRules.charactersNoSpaces += f.excludingHidden.wordRules.charactersNoSpaces;
+    sum_.excludingHidden.wordRules.charactersWithSpaces += f.excludingHidden.wordRules.charactersWithSpaces;
+    sum_.excludingHidden.wordRules.eastAsianCharacters += f.excludingHidden.wordRules.eastAsianCharacters;
     printFile(result);
 }
 

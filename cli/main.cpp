@@ -87,6 +87,8 @@ static int run(int argc, char** argv) {
     count->add_flag("--grouped-shapes", options.groupedShapes,
                     "Also count, apart, the text of text boxes and shapes inside groups, which the add-in leaves "
                     "out");
+    count->add_flag("--exclude-hidden", options.excludeHidden,
+                    "Also count, apart, without hidden and very hidden sheets, hidden rows and hidden columns");
     count->add_flag("-r,--recursive", recursive, "Count the .xlsx, .xlsm, .xltx and .xltm files in folders given");
     count->add_option("--language", language,
                       "Interface language of the printed texts for this run, e.g. Fr; "
