@@ -148,20 +148,22 @@ std::string fieldText(const nlohmann::json& v) {
 }
 
 // A nested object's figures are named as CSV names them: wordRules.words is
-// wordRulesWords.
-Record fromJson(std::string kind, const nlohmann::json& j) {
-    Record r{std::move(kind), {}};
+// wordRulesWords, excludingHidden.wordRules.words excludingHiddenWordRulesWords.
+void flatten(const std::string& prefix, const nlohmann::json& j, std::map<std::string, std::string>& fields) {
     for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string name = it.key();
+        if (!prefix.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         if (it.value().is_object()) {
-            for (auto sub = it.value().begin(); sub != it.value().end(); ++sub) {
-                std::string name = sub.key();
-                name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-                r.fields[it.key() + name] = fieldText(sub.value());
-            }
+            flatten(prefix + name, it.value(), fields);
         } else if (!it.value().is_null()) {
-            r.fields[it.key()] = fieldText(it.value());
+            fields[prefix + name] = fieldText(it.value());
         }
     }
+}
+
+Record fromJson(std::string kind, const nlohmann::json& j) {
+    Record r{std::move(kind), {}};
+    flatten("", j, r.fields);
     return r;
 }
 
@@ -564,6 +566,112 @@ TEST(CountCommand, GroupedShapesAreCountedApart) {
                         "characters (with spaces)\n");
     auto sheets = nlohmann::json::parse(lexitally("count --json --per-sheet --grouped-shapes " + book).out);
     EXPECT_EQ(sheets["files"][0]["sheets"][1]["groupedShapes"]["words"], 2);
+}
+
+// Hidden content is left out of figures printed apart; the add-in's own stay.
+// hidden.xlsx's first sheet, Shown, hides column C and rows 2-3, 5 and 7 (of
+// no height); its text box ("Box text") and A1, B1, A4, A6 and A8 ("eight"
+// line break "nine") are shown. Its saved selection is A1:A8. The hidden
+// sheet (with a text box) and the very hidden sheet count for nothing.
+TEST(CountCommand, HiddenContentIsLeftOutOfFiguresApart) {
+    const std::string book = "tests/cli/fixtures/hidden.xlsx";
+    auto apart = [](long words, long chars, long charsSpaces) {
+        return std::map<std::string, std::string>{{"excludingHiddenWords", std::to_string(words)},
+                                                  {"excludingHiddenCharactersNoSpaces", std::to_string(chars)},
+                                                  {"excludingHiddenCharactersWithSpaces", std::to_string(charsSpaces)}};
+    };
+    auto with = [](std::map<std::string, std::string> fields, long words, long chars) {
+        fields["words"] = std::to_string(words);
+        fields["charactersNoSpaces"] = std::to_string(chars);
+        return fields;
+    };
+    auto wordRules = with(apart(8, 35, 37), 30, 137);
+    wordRules.insert({{"excludingHiddenWordRulesWords", "9"},
+                      {"excludingHiddenWordRulesCharactersNoSpaces", "34"},
+                      {"excludingHiddenWordRulesCharactersWithSpaces", "36"},
+                      {"excludingHiddenWordRulesEastAsianCharacters", "0"}});
+    expectInEveryFormat(book,
+                        {
+                            {"--exclude-hidden", with(apart(8, 35, 37), 30, 137)},
+                            {"--exclude-hidden --no-shapes", with(apart(6, 28, 29), 26, 121)},
+                            {"--exclude-hidden --mode active-sheet", with(apart(8, 35, 37), 21, 94)},
+                            {"--exclude-hidden --mode selected-cells", with(apart(7, 30, 32), 16, 75)},
+                            {"--exclude-hidden --select A4:C8", with(apart(5, 24, 25), 11, 47)},
+                            {"--exclude-hidden --sheet hidden", with(apart(0, 0, 0), 5, 24)},
+                            {"--exclude-hidden --sheet very", with(apart(0, 0, 0), 4, 19)},
+                            {"--exclude-hidden --rules word", wordRules},
+                            {"", with({}, 30, 137)},
+                        },
+                        "  Without hidden sheets, rows and columns: 8 words, 35 characters (no spaces), 37 "
+                        "characters (with spaces)\n");
+
+    // Each sheet's own, the hidden ones nothing; the add-in's figures of each
+    // are those without the option, so the workbook got back what was taken.
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::map<std::string, std::string>> sheets;
+        for (const char* option : {"", "--exclude-hidden"}) {
+            Outcome r = lexitally(std::string("count --per-sheet --format ") + format + " " + option + " " + book);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::map<std::string, std::string> fields;
+            if (std::string(format) == "json") {
+                auto document = nlohmann::json::parse(r.out);
+                for (const auto& s : document["files"][0]["sheets"]) {
+                    flatten("", s, fields);
+                    sheets.push_back(fields);
+                    fields.clear();
+                }
+            } else {
+                auto rows = csvRows(r.out);
+                for (size_t i = 1; i < rows.size(); ++i) {
+                    if (rows[i][0] != "sheet") continue;
+                    for (size_t k = 0; k < rows[0].size(); ++k)
+                        if (!rows[i][k].empty()) fields[rows[0][k]] = rows[i][k];
+                    sheets.push_back(fields);
+                    fields.clear();
+                }
+            }
+        }
+        ASSERT_EQ(sheets.size(), 6u);
+        const char* excluded[] = {"8", "0", "0"};
+        for (size_t i = 0; i < 3; ++i) {
+            auto masked = sheets[i + 3];
+            EXPECT_EQ(masked["excludingHiddenWords"], excluded[i]) << i;
+            for (const char* key :
+                 {"excludingHiddenWords", "excludingHiddenCharactersNoSpaces", "excludingHiddenCharactersWithSpaces"})
+                masked.erase(key);
+            EXPECT_EQ(masked, sheets[i]);
+        }
+    }
+    Outcome text = lexitally("count --per-sheet --exclude-hidden " + book);
+    EXPECT_NE(text.out.find("Words without hidden"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(all-sheets, also without hidden)"), std::string::npos) << text.out;
+
+    // Where nothing is hidden, the figures apart are the add-in's, in every
+    // mode; the add-in's own are the same with the option.
+    for (const char* args :
+         {"tests/cli/fixtures/east_asian.xlsx", "--sheet Prices examples/quote.xlsx",
+          "--select B2:B4,D2 examples/quote.xlsx", "--no-shapes --mode active-sheet examples/report.xlsx",
+          "--mode selected-cells examples/report.xlsx", "--rules word tests/cli/fixtures/east_asian.xlsx"}) {
+        SCOPED_TRACE(args);
+        auto plain = nlohmann::json::parse(lexitally(std::string("count --json ") + args).out)["files"][0];
+        auto both =
+            nlohmann::json::parse(lexitally(std::string("count --json --exclude-hidden ") + args).out)["files"][0];
+        for (const char* key : {"words", "charactersNoSpaces", "charactersWithSpaces"}) {
+            EXPECT_EQ(both[key], plain[key]) << key;
+            EXPECT_EQ(both["excludingHidden"][key], plain[key]) << key;
+        }
+        if (plain.contains("wordRules")) {
+            EXPECT_EQ(both["excludingHidden"]["wordRules"], plain["wordRules"]);
+        }
+    }
+    // quote.xlsx hides its sheet Notes, and no rows or columns.
+    auto words = [](const std::string& args) {
+        return nlohmann::json::parse(lexitally("count --json " + args).out)["files"][0];
+    };
+    auto quote = words("--exclude-hidden examples/quote.xlsx");
+    EXPECT_EQ(quote["words"], 56);
+    EXPECT_EQ(quote["excludingHidden"]["words"], 56 - words("--sheet notes examples/quote.xlsx")["words"].get<long>());
 }
 
 TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
