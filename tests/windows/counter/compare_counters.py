@@ -130,6 +130,8 @@ class SameFigures(unittest.TestCase):
             "--format jsonl --per-sheet --rules word --grouped-shapes examples tests/cli/fixtures/grouped_shapes.xlsx",
             "--format csv --per-sheet --rules word --grouped-shapes tests/cli/fixtures/east_asian.xlsx",
             "--format csv tests/cli/fixtures/formulas.xlsx examples/quote.xlsx",
+            "--format json --per-sheet --rules word --exclude-hidden tests/cli/fixtures/hidden.xlsx examples",
+            "--format text --exclude-hidden --select A1:A8 tests/cli/fixtures/hidden.xlsx",
             "--format text tests/cli/fixtures/formulas.xlsx",
             "--recursive --format csv examples",
             "--recursive --json tests/cli",
