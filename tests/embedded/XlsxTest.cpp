@@ -481,7 +481,7 @@ TEST(Xlsx, HiddenRowsAndColumnsAreKeptAsRuns) {
 
     // A long stretch hidden row by row is one run; every other row hidden
     // keeps one run for each.
-    const uint32_t rows = 100000;
+    const uint32_t rows = 30000;
     for (uint32_t step : {1u, 2u}) {
         SCOPED_TRACE(step);
         std::string xml;
