@@ -20,7 +20,8 @@ const char* modeName(Mode mode) {
     return "";
 }
 
-Counter::Counter(std::u16string addinFolder, Reader read, host::embedded::CellTexts texts)
+Counter::Counter(std::u16string addinFolder, Reader read, host::embedded::CellTexts texts,
+                 host::embedded::Comments comments)
     : excel_(host::embedded::EmbeddedExcel::create()), ui_(std::make_shared<platform::ui::HeadlessUi>()),
       state_(ui_, std::move(addinFolder)), connect_(state_) {
     ui_->pumpListeners.push_back([this] {
@@ -28,11 +29,11 @@ Counter::Counter(std::u16string addinFolder, Reader read, host::embedded::CellTe
         if (onProgress && state_.hasStatisticsWindow()) onProgress(state_.statisticsWindow()->lblStatus.caption);
     });
     if (!read) {
-        read = [this, texts](const std::string& path) {
+        read = [this, texts, comments](const std::string& path) {
             readProgress_.setSheet({});
             readProgress_.bytesRead = 0;
             readProgress_.bytesTotal = 0;
-            return host::embedded::readXlsx(path, {}, texts, &readProgress_);
+            return host::embedded::readXlsx(path, {}, texts, &readProgress_, comments);
         };
     }
     excel_->setOpener([this, read = std::move(read)](const std::u16string& path) {
@@ -172,6 +173,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             countVisible(options.mode, options,
                          {figures.words, figures.charactersNoSpaces, figures.charactersWithSpaces, figures.wordRules});
     }
+    if (options.comments) figures.comments = countComments(*model, options.mode, options.wordRules);
 
     if (options.perSheet) {
         // Each sheet in turn as the active one; in selected-cells mode each
@@ -188,6 +190,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             s.formulasWithoutResult = sheet.formulasWithoutResult;
             if (options.wordRules) s.wordRules = countByWordRules(*model, each, options.includeShapes);
             if (options.groupedShapes) s.groupedShapes = countGroupedShapes(*model, each);
+            if (options.comments) s.comments = countComments(*model, each, options.wordRules);
             Figures all = press(each, options.includeShapes);
             s.words = all.words;
             s.charactersNoSpaces = all.charactersNoSpaces;

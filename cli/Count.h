@@ -3,6 +3,7 @@
 // Excel, press the add-in's count button and read the statistics window.
 #include "addin/Connect.h"
 #include "cli/ExcludeHidden.h"
+#include "cli/Comments.h"
 #include "cli/GroupedShapes.h"
 #include "cli/Mode.h"
 #include "cli/WordRules.h"
@@ -26,6 +27,7 @@ struct CountOptions {
     bool wordRules = false;            // figures by word-processor rules besides
     bool groupedShapes = false;        // the text of shapes in groups, apart
     bool excludeHidden = false;        // figures without hidden sheets, rows and columns besides
+    bool comments = false;             // notes and threaded comments, apart
 };
 
 // What --select gives: A1 areas, and the sheet they name, if any, as Excel
@@ -49,6 +51,7 @@ struct SheetFigures {
     WordRuleFigures wordRules;      // with CountOptions::wordRules
     ShapeTextFigures groupedShapes; // with CountOptions::groupedShapes
     VisibleFigures excludingHidden; // with CountOptions::excludeHidden
+    CommentFigures comments;        // with CountOptions::comments
 };
 
 // What the statistics window showed.
@@ -64,6 +67,7 @@ struct Figures {
     WordRuleFigures wordRules;      // with CountOptions::wordRules
     ShapeTextFigures groupedShapes; // with CountOptions::groupedShapes
     VisibleFigures excludingHidden; // with CountOptions::excludeHidden
+    CommentFigures comments;        // with CountOptions::comments
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0, sheetsVisible = 0, sheetsHidden = 0;
 };
 
@@ -74,9 +78,11 @@ public:
     // addinFolder: where the add-in's files would lie (the program's folder).
     // Without a reader, files are read with the cells' texts measured, which
     // is all the add-in's formulas need of them, and with readProgress().
-    // Counting by word-processor rules needs the texts kept.
+    // Counting by word-processor rules needs the texts kept, counting
+    // comments needs them read.
     explicit Counter(std::u16string addinFolder, Reader read = {},
-                     host::embedded::CellTexts texts = host::embedded::CellTexts::Measure);
+                     host::embedded::CellTexts texts = host::embedded::CellTexts::Measure,
+                     host::embedded::Comments comments = host::embedded::Comments::Skip);
     ~Counter();
 
     // Throws std::runtime_error with a one-line reason, without the path,

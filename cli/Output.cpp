@@ -48,6 +48,7 @@ std::string countedWhat(const Figures& f, const CountOptions& options) {
     if (options.wordRules) what += ", word rules";
     if (options.groupedShapes) what += ", grouped shapes apart";
     if (options.excludeHidden) what += ", also without hidden";
+    if (options.comments) what += ", comments apart";
     return what;
 }
 
@@ -71,6 +72,10 @@ private:
         if (options_.wordRules) printWordRules(r.figures.wordRules);
         if (options_.groupedShapes) printGrouped(r.figures.groupedShapes);
         if (options_.excludeHidden) printVisible(r.figures.excludingHidden);
+        if (options_.comments) printComments(r.figures.comments);
+        for (const auto& [sheet, why] : r.figures.comments.unread)
+            out_ << "  Warning: the comments of sheet '" << sheet << "' could not be read and are not counted: " << why
+                 << "\n";
         if (uint64_t n = r.figures.formulasWithoutResult) {
             out_ << "  Warning: " << n << (n == 1 ? " formula has" : " formulas have")
                  << " no saved result and counted as empty; open and save the workbook in a spreadsheet program "
@@ -91,6 +96,7 @@ private:
         if (options_.wordRules) printWordRules(t.wordRules);
         if (options_.groupedShapes) printGrouped(t.groupedShapes);
         if (options_.excludeHidden) printVisible(t.excludingHidden);
+        if (options_.comments) printComments(t.comments);
     }
     void printWordRules(const WordRuleFigures& w) {
         out_ << "  By word-processor rules: " << whole(w.words) << " words, " << whole(w.charactersNoSpaces)
@@ -114,12 +120,26 @@ private:
                  << " East Asian characters\n";
         }
     }
+    void printComments(const CommentFigures& c) {
+        out_ << "  In comments and notes, not in the figures above: " << whole(c.notes)
+             << (c.notes == 1 ? " note, " : " notes, ") << whole(c.threadedComments)
+             << (c.threadedComments == 1 ? " threaded comment, " : " threaded comments, ") << whole(c.words)
+             << " words, " << whole(c.charactersNoSpaces) << " characters (no spaces), "
+             << whole(c.charactersWithSpaces) << " characters (with spaces)\n";
+        if (options_.wordRules) {
+            const WordRuleFigures& w = c.wordRules;
+            out_ << "  In comments and notes by word-processor rules: " << whole(w.words) << " words, "
+                 << whole(w.charactersNoSpaces) << " characters (no spaces), " << whole(w.charactersWithSpaces)
+                 << " characters (with spaces), " << whole(w.eastAsianCharacters) << " East Asian characters\n";
+        }
+    }
     void printSheets(const std::vector<SheetFigures>& sheets) {
         std::vector<std::vector<std::string>> table{{"Sheet", "Kind", "State", "Words", "Characters", "With spaces"}};
         if (options_.includeShapes) table[0].insert(table[0].end(), {"Shape words", "Characters", "With spaces"});
         if (options_.wordRules) table[0].insert(table[0].end(), {"Word-processor words", "East Asian"});
         if (options_.groupedShapes) table[0].push_back("Grouped shape words");
         if (options_.excludeHidden) table[0].push_back("Words without hidden");
+        if (options_.comments) table[0].push_back("Comment words");
         for (const auto& s : sheets) {
             std::vector<std::string> row{s.name, s.kind, s.state};
             for (double n : {s.words, s.charactersNoSpaces, s.charactersWithSpaces})
@@ -134,6 +154,7 @@ private:
             }
             if (options_.groupedShapes) row.push_back(std::to_string(whole(s.groupedShapes.words)));
             if (options_.excludeHidden) row.push_back(std::to_string(whole(s.excludingHidden.words)));
+            if (options_.comments) row.push_back(std::to_string(whole(s.comments.words)));
             table.push_back(std::move(row));
         }
         // Names and words left, figures right.
@@ -177,6 +198,17 @@ Json visibleObject(const VisibleFigures& v, const CountOptions& options) {
     return j;
 }
 
+Json commentsObject(const CommentFigures& c, const CountOptions& options) {
+    Json j{{"notes", whole(c.notes)},
+           {"threadedComments", whole(c.threadedComments)},
+           {"words", whole(c.words)},
+           {"charactersNoSpaces", whole(c.charactersNoSpaces)},
+           {"charactersWithSpaces", whole(c.charactersWithSpaces)},
+           {"unreadSheets", whole(c.unreadSheets)}};
+    if (options.wordRules) j["wordRules"] = wordRulesObject(c.wordRules);
+    return j;
+}
+
 Json fileObject(const FileFigures& r, const CountOptions& options) {
     Json j;
     j["file"] = r.file;
@@ -191,6 +223,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
     if (options.wordRules) j["wordRules"] = wordRulesObject(r.figures.wordRules);
     if (options.groupedShapes) j["groupedShapes"] = groupedObject(r.figures.groupedShapes);
     if (options.excludeHidden) j["excludingHidden"] = visibleObject(r.figures.excludingHidden, options);
+    if (options.comments) j["comments"] = commentsObject(r.figures.comments, options);
     if (options.perSheet) {
         Json sheets = Json::array();
         for (const auto& s : r.figures.sheets) {
@@ -209,6 +242,7 @@ Json fileObject(const FileFigures& r, const CountOptions& options) {
             if (options.wordRules) sheet["wordRules"] = wordRulesObject(s.wordRules);
             if (options.groupedShapes) sheet["groupedShapes"] = groupedObject(s.groupedShapes);
             if (options.excludeHidden) sheet["excludingHidden"] = visibleObject(s.excludingHidden, options);
+            if (options.comments) sheet["comments"] = commentsObject(s.comments, options);
             sheets.push_back(std::move(sheet));
         }
         j["sheets"] = std::move(sheets);
@@ -316,6 +350,14 @@ public:
                                {"excludingHiddenWordRulesWords", "excludingHiddenWordRulesCharactersNoSpaces",
                                 "excludingHiddenWordRulesCharactersWithSpaces",
                                 "excludingHiddenWordRulesEastAsianCharacters"});
+        if (options.comments) {
+            header_.insert(header_.end(),
+                           {"commentsNotes", "commentsThreadedComments", "commentsWords", "commentsCharactersNoSpaces",
+                            "commentsCharactersWithSpaces", "commentsUnreadSheets"});
+            if (options.wordRules) {
+                header_.insert(header_.end(),
+                               {"commentsWordRulesWords", "commentsWordRulesCharactersNoSpaces",
+                                "commentsWordRulesCharactersWithSpaces", "commentsWordRulesEastAsianCharacters"});
             }
         }
         header_.insert(header_.end(), {"formulasWithoutResult", "files", "error"});
@@ -346,6 +388,7 @@ private:
             row[key] = std::to_string(whole(value));
         addBeside(row, f.wordRules, f.groupedShapes);
         addExcludingHidden(row, f.excludingHidden);
+        addComments(row, f.comments);
         return row;
     }
     // What the options add beside the add-in's figures.
@@ -367,6 +410,18 @@ private:
         row["excludingHiddenWordRulesCharactersNoSpaces"] = std::to_string(whole(v.wordRules.charactersNoSpaces));
         row["excludingHiddenWordRulesCharactersWithSpaces"] = std::to_string(whole(v.wordRules.charactersWithSpaces));
         row["excludingHiddenWordRulesEastAsianCharacters"] = std::to_string(whole(v.wordRules.eastAsianCharacters));
+    void addComments(Row& row, const CommentFigures& c) {
+        for (auto [key, value] : {std::pair{"Notes", c.notes},
+                                  {"ThreadedComments", c.threadedComments},
+                                  {"Words", c.words},
+                                  {"CharactersNoSpaces", c.charactersNoSpaces},
+                                  {"CharactersWithSpaces", c.charactersWithSpaces},
+                                  {"UnreadSheets", c.unreadSheets},
+                                  {"WordRulesWords", c.wordRules.words},
+                                  {"WordRulesCharactersNoSpaces", c.wordRules.charactersNoSpaces},
+                                  {"WordRulesCharactersWithSpaces", c.wordRules.charactersWithSpaces},
+                                  {"WordRulesEastAsianCharacters", c.wordRules.eastAsianCharacters}})
+            row[std::string("comments") + key] = std::to_string(whole(value));
     }
     void printFile(const FileFigures& r) override {
         print(figures("file", r.file, r.figures));
@@ -387,6 +442,7 @@ private:
                     {"formulasWithoutResult", std::to_string(s.formulasWithoutResult)}};
             addBeside(row, s.wordRules, s.groupedShapes);
             addExcludingHidden(row, s.excludingHidden);
+            addComments(row, s.comments);
             print(row);
         }
         out_.flush();
@@ -424,6 +480,23 @@ std::unique_ptr<Report> Report::create(Format format, std::ostream& out, const C
     return nullptr;
 }
 
+namespace {
+
+void addUp(CommentFigures& sum, const CommentFigures& c) {
+    sum.notes += c.notes;
+    sum.threadedComments += c.threadedComments;
+    sum.words += c.words;
+    sum.charactersNoSpaces += c.charactersNoSpaces;
+    sum.charactersWithSpaces += c.charactersWithSpaces;
+    sum.unreadSheets += c.unreadSheets;
+    sum.wordRules.words += c.wordRules.words;
+    sum.wordRules.charactersNoSpaces += c.wordRules.charactersNoSpaces;
+    sum.wordRules.charactersWithSpaces += c.wordRules.charactersWithSpaces;
+    sum.wordRules.eastAsianCharacters += c.wordRules.eastAsianCharacters;
+}
+
+} // namespace
+
 void Report::counted(const FileFigures& result) {
     const Figures& f = result.figures;
     if (counted_++ == 0) sum_.rows = f.rows;
@@ -447,6 +520,7 @@ void Report::counted(const FileFigures& result) {
     sum_.excludingHidden.wordRules.charactersNoSpaces += f.excludingHidden.wordRules.charactersNoSpaces;
     sum_.excludingHidden.wordRules.charactersWithSpaces += f.excludingHidden.wordRules.charactersWithSpaces;
     sum_.excludingHidden.wordRules.eastAsianCharacters += f.excludingHidden.wordRules.eastAsianCharacters;
+    addUp(sum_.comments, f.comments);
     printFile(result);
 }
 

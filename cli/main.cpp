@@ -89,6 +89,8 @@ static int run(int argc, char** argv) {
                     "out");
     count->add_flag("--exclude-hidden", options.excludeHidden,
                     "Also count, apart, without hidden and very hidden sheets, hidden rows and hidden columns");
+    count->add_flag("--comments", options.comments,
+                    "Also count, apart, the text of cell notes and threaded comments, which the add-in leaves out");
     count->add_flag("-r,--recursive", recursive, "Count the .xlsx, .xlsm, .xltx and .xltm files in folders given");
     count->add_option("--language", language,
                       "Interface language of the printed texts for this run, e.g. Fr; "
@@ -157,7 +159,8 @@ static int run(int argc, char** argv) {
     auto inputs = cli::expandArguments(files, recursive);
     auto report = cli::Report::create(*cli::formatNamed(format), std::cout, options);
     cli::Counter counter(folder, {},
-                         options.wordRules ? host::embedded::CellTexts::Keep : host::embedded::CellTexts::Measure);
+                         options.wordRules ? host::embedded::CellTexts::Keep : host::embedded::CellTexts::Measure,
+                         options.comments ? host::embedded::Comments::Read : host::embedded::Comments::Skip);
     cli::Progress progress(cli::standardErrorIsTerminal(), inputs.size(), counter.readProgress());
     counter.onProgress = [&](const std::u16string& status) { progress.status(host::utf8(status)); };
 

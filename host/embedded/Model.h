@@ -137,6 +137,13 @@ struct ShapeModel {
     std::vector<ShapeModel> items; // GroupItems of a group or of a SmartArt diagram
 };
 
+// A cell's note, or one comment of a thread, its replies alike.
+struct CommentModel {
+    uint32_t row = 1, col = 1;
+    bool threaded = false;
+    std::u16string text;
+};
+
 class SheetModel {
 public:
     std::u16string name;
@@ -155,6 +162,10 @@ public:
     uint64_t formulasWithoutResult = 0;
     // Rows and columns hidden, or of no height or width.
     HiddenLines hiddenRows, hiddenCols;
+    // Read only when asked: the add-in counts none of them. When they could
+    // not be read, none, and why.
+    std::vector<CommentModel> comments;
+    std::string commentsError;
 
     void noteUsed(uint32_t row, uint32_t col);
     // Sorts the cells and keeps the last of duplicates, and puts the hidden

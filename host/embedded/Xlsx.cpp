@@ -2,6 +2,7 @@
 
 #include "host/Mutex.h"
 #include "host/Text.h"
+#include "host/embedded/XlsxComments.h"
 #include "host/embedded/XlsxDrawing.h"
 #include "host/embedded/XlsxRels.h"
 #include "host/embedded/XlsxSharedStrings.h"
@@ -212,7 +213,7 @@ std::string ReadProgress::sheet() const {
 }
 
 std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits, CellTexts texts,
-                                        ReadProgress* progress) {
+                                        ReadProgress* progress, Comments comments) {
     using namespace xlsx;
     ReadBudget budget;
     budget.progress = progress;
@@ -317,6 +318,13 @@ std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimit
     runTasks(sizes, run, package, path, limits, budget);
     for (auto& job : jobs)
         linkWorksheet(job.result, *job.sheet, strings);
+    if (comments == Comments::Read) {
+        // In tab order, as the jobs are, once the cells are read.
+        std::vector<std::pair<SheetModel*, std::string>> sheets;
+        for (const auto& job : jobs)
+            sheets.emplace_back(job.sheet, job.part);
+        readSheetComments(package, sheets, progress);
+    }
     return book;
 }
 

@@ -22,6 +22,10 @@ struct XlsxLimits {
     // A saved selection of more areas comes together where its areas touch;
     // beyond this many after that it is refused.
     uint32_t maxSelectionAreas = 65'536;
+    // Notes and threaded comments, when they are read, and the UTF-16 units
+    // of their texts, whole workbook.
+    uint32_t maxComments = 1'000'000;
+    uint64_t maxCommentUnits = 64ull << 20;
 };
 
 // The message says what is wrong in one line; it does not repeat the path.
@@ -59,7 +63,11 @@ private:
     std::string sheet_;
 };
 
+// Whether the sheets' notes and threaded comments are read (SheetModel::comments).
+enum class Comments { Skip, Read };
+
 std::shared_ptr<WorkbookModel> readXlsx(const std::string& path, const XlsxLimits& limits = {},
-                                        CellTexts texts = CellTexts::Keep, ReadProgress* progress = nullptr);
+                                        CellTexts texts = CellTexts::Keep, ReadProgress* progress = nullptr,
+                                        Comments comments = Comments::Skip);
 
 } // namespace host::embedded

@@ -1,0 +1,28 @@
+#pragma once
+// Cell notes and threaded comments, which the add-in's count leaves out
+// (--comments): measured apart by the add-in's rule for words and
+// characters, and by word-processor rules when those are asked for.
+#include "cli/Mode.h"
+#include "cli/WordRules.h"
+#include "host/embedded/Model.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+struct CommentFigures {
+    double notes = 0, threadedComments = 0; // replies included
+    double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0;
+    WordRuleFigures wordRules; // with word rules
+    // Sheets whose comments could not be read; and those of one file with why.
+    double unreadSheets = 0;
+    std::vector<std::pair<std::string, std::string>> unread;
+};
+
+// The comments of the sheets the mode counts: every worksheet, hidden ones
+// too; the active sheet; or the cells of the active sheet's selection.
+CommentFigures countComments(const host::embedded::WorkbookModel& book, Mode mode, bool wordRules);
+
+} // namespace cli

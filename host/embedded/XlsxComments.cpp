@@ -1,0 +1,198 @@
+#include "host/embedded/XlsxComments.h"
+
+#include "host/Text.h"
+#include "host/embedded/A1.h"
+#include "host/embedded/XlsxRels.h"
+#include "host/embedded/XlsxXml.h"
+
+#include <optional>
+#include <set>
+
+namespace host::embedded::xlsx {
+
+namespace {
+
+// What the comments read so far have cost, against the workbook's limits.
+struct CommentBudget {
+    uint64_t comments = 0, units = 0;
+};
+
+// Reads comments into a list of their own, so that a part that fails
+// half-way leaves the sheet none of them.
+class CommentsHandler : public XmlHandler {
+public:
+    CommentsHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget)
+        : part_(part), limits_(limits), budget_(budget) {}
+
+    void text(std::string_view s) override { appendCellUtf8(utf8_, s); }
+
+    std::vector<CommentModel> comments;
+
+protected:
+    void checkRoot(std::string_view name, std::string_view expected) const {
+        if (name != expected) throw XlsxError(part_ + " holds no comments (its root element is " + excerpt(name) + ")");
+    }
+    void begin(const char** attrs) {
+        const char* ref = attribute(attrs, "ref");
+        std::optional<Area> cell;
+        // A cell's reference is short; anything long is no reference.
+        if (ref && std::char_traits<char>::length(ref) <= 16) cell = parseArea(host::utf16(ref));
+        if (!cell) throw XlsxError("a comment in " + part_ + " has no cell reference " + excerpt(ref ? ref : ""));
+        current_ = CommentModel{cell->row1, cell->col1, threaded(), {}};
+    }
+    void endText() {
+        appendCellText(current_.text, utf8_);
+        utf8_.clear();
+        wantText = false;
+    }
+    void finish() {
+        if (current_.text.size() > maxCellText) current_.text.resize(maxCellText);
+        if (++budget_.comments > limits_.maxComments) {
+            throw XlsxError("too many comments (more than " + std::to_string(limits_.maxComments) + ")");
+        }
+        if ((budget_.units += current_.text.size()) > limits_.maxCommentUnits) {
+            throw XlsxError("more comment text than " + std::to_string(limits_.maxCommentUnits) + " characters");
+        }
+        comments.push_back(std::move(current_));
+    }
+    virtual bool threaded() const = 0;
+
+    int depth_ = 0;
+
+private:
+    const std::string& part_;
+    const XlsxLimits& limits_;
+    CommentBudget& budget_;
+    CommentModel current_;
+    std::string utf8_;
+};
+
+// <comments><commentList><comment ref><text><t>plain</t></text> or
+// <text><r><t>run</t></r>...<rPh><t>phonetic</t></rPh></text>: the runs
+// joined as the note holds them, its author line included.
+class NotesHandler : public CommentsHandler {
+public:
+    using CommentsHandler::CommentsHandler;
+
+    void start(std::string_view name, const char** attrs) override {
+        ++depth_;
+        if (depth_ == 1) {
+            checkRoot(name, "comments");
+        } else if (depth_ == 2) {
+            inList_ = name == "commentList";
+        } else if (depth_ == 3 && inList_ && name == "comment") {
+            inComment_ = true;
+            begin(attrs);
+        } else if (depth_ == 4 && inComment_) {
+            inText_ = name == "text";
+        } else if (depth_ == 5 && inText_) {
+            inRun_ = name == "r";
+            wantText = name == "t";
+        } else if (depth_ == 6 && inRun_ && name == "t") {
+            wantText = true;
+        }
+    }
+
+    void end(std::string_view) override {
+        if (wantText) endText();
+        if (depth_ == 3 && inComment_) {
+            inComment_ = false;
+            finish();
+        } else if (depth_ == 4) {
+            inText_ = false;
+        } else if (depth_ == 5) {
+            inRun_ = false;
+        }
+        --depth_;
+    }
+
+private:
+    bool threaded() const override { return false; }
+    bool inList_ = false, inComment_ = false, inText_ = false, inRun_ = false;
+};
+
+// <ThreadedComments><threadedComment ref id parentId><text>plain</text>:
+// a thread's first comment and its replies alike.
+class ThreadedHandler : public CommentsHandler {
+public:
+    using CommentsHandler::CommentsHandler;
+
+    void start(std::string_view name, const char** attrs) override {
+        ++depth_;
+        if (depth_ == 1) {
+            checkRoot(name, "ThreadedComments");
+        } else if (depth_ == 2 && name == "threadedComment") {
+            inComment_ = true;
+            begin(attrs);
+        } else if (depth_ == 3 && inComment_ && name == "text") {
+            wantText = true;
+        }
+    }
+
+    void end(std::string_view) override {
+        if (wantText) endText();
+        if (depth_ == 2 && inComment_) {
+            inComment_ = false;
+            finish();
+        }
+        --depth_;
+    }
+
+private:
+    bool threaded() const override { return true; }
+    bool inComment_ = false;
+};
+
+// The comments of the sheet's part of this kind, if it has one. A part is
+// read for one sheet only.
+template <class Handler>
+std::vector<CommentModel> readPart(ZipPackage& package, const Relationships& rels, std::string_view kind,
+                                   CommentBudget& budget, std::set<int64_t>& partsRead) {
+    const Relationship* r = rels.byKind(kind);
+    if (!r) return {};
+    if (r->part.empty()) throw XlsxError("the comments part lies outside the workbook");
+    if (!package.has(r->part)) throw XlsxError("missing part " + r->part);
+    if (!partsRead.insert(package.locate(r->part)).second) {
+        throw XlsxError("the part " + r->part + " holds another sheet's comments");
+    }
+    Handler handler(r->part, package.limits(), budget);
+    parsePart(package, r->part, handler);
+    return std::move(handler.comments);
+}
+
+// A sheet's comments: its threaded comments, then its notes except those on
+// cells that have threaded comments. Excel saves such a note beside them, a
+// placeholder quoting the thread for versions that cannot show threads.
+std::vector<CommentModel> readComments(ZipPackage& package, const Relationships& rels, CommentBudget& budget,
+                                       std::set<int64_t>& partsRead) {
+    auto comments = readPart<ThreadedHandler>(package, rels, "threadedComment", budget, partsRead);
+    std::set<std::pair<uint32_t, uint32_t>> threadedCells;
+    for (const auto& c : comments)
+        threadedCells.insert({c.row, c.col});
+    for (auto& note : readPart<NotesHandler>(package, rels, "comments", budget, partsRead)) {
+        if (!threadedCells.count({note.row, note.col})) comments.push_back(std::move(note));
+    }
+    return comments;
+}
+
+} // namespace
+
+void readSheetComments(ZipPackage& package, const std::vector<std::pair<SheetModel*, std::string>>& sheets,
+                       ReadProgress* progress) {
+    CommentBudget budget;
+    std::set<int64_t> partsRead;
+    for (const auto& [sheet, part] : sheets) {
+        if (progress) progress->setSheet(host::utf8(sheet->name));
+        CommentBudget before = budget;
+        try {
+            sheet->comments = readComments(package, Relationships::read(package, part), budget, partsRead);
+        } catch (const XlsxError& e) {
+            // What the sheet did not keep does not count against the others.
+            budget = before;
+            sheet->comments.clear();
+            sheet->commentsError = e.what();
+        }
+    }
+}
+
+} // namespace host::embedded::xlsx
