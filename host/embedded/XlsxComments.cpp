@@ -21,8 +21,8 @@ struct CommentBudget {
 // half-way leaves the sheet none of them.
 class CommentsHandler : public XmlHandler {
 public:
-    CommentsHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget)
-        : part_(part), limits_(limits), budget_(budget) {}
+    CommentsHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget, bool threaded)
+        : part_(part), limits_(limits), budget_(budget), threaded_(threaded) {}
 
     void text(std::string_view s) override { appendCellUtf8(utf8_, s); }
 
@@ -38,15 +38,15 @@ protected:
         // A cell's reference is short; anything long is no reference.
         if (ref && std::char_traits<char>::length(ref) <= 16) cell = parseArea(host::utf16(ref));
         if (!cell) throw XlsxError("a comment in " + part_ + " has no cell reference " + excerpt(ref ? ref : ""));
-        current_ = CommentModel{cell->row1, cell->col1, threaded(), {}};
+        current_ = CommentModel{cell->row1, cell->col1, threaded_, {}};
     }
     void endText() {
+        // Cut at each piece, so that many pieces hold no more than one.
         appendCellText(current_.text, utf8_);
         utf8_.clear();
         wantText = false;
     }
     void finish() {
-        if (current_.text.size() > maxCellText) current_.text.resize(maxCellText);
         if (++budget_.comments > limits_.maxComments) {
             throw XlsxError("too many comments (more than " + std::to_string(limits_.maxComments) + ")");
         }
@@ -55,14 +55,13 @@ protected:
         }
         comments.push_back(std::move(current_));
     }
-    virtual bool threaded() const = 0;
-
     int depth_ = 0;
 
 private:
     const std::string& part_;
     const XlsxLimits& limits_;
     CommentBudget& budget_;
+    bool threaded_;
     CommentModel current_;
     std::string utf8_;
 };
@@ -72,7 +71,8 @@ private:
 // joined as the note holds them, its author line included.
 class NotesHandler : public CommentsHandler {
 public:
-    using CommentsHandler::CommentsHandler;
+    NotesHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget)
+        : CommentsHandler(part, limits, budget, false) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -107,7 +107,6 @@ public:
     }
 
 private:
-    bool threaded() const override { return false; }
     bool inList_ = false, inComment_ = false, inText_ = false, inRun_ = false;
 };
 
@@ -115,7 +114,8 @@ private:
 // a thread's first comment and its replies alike.
 class ThreadedHandler : public CommentsHandler {
 public:
-    using CommentsHandler::CommentsHandler;
+    ThreadedHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget)
+        : CommentsHandler(part, limits, budget, true) {}
 
     void start(std::string_view name, const char** attrs) override {
         ++depth_;
@@ -139,7 +139,6 @@ public:
     }
 
 private:
-    bool threaded() const override { return true; }
     bool inComment_ = false;
 };
 
@@ -183,12 +182,9 @@ void readSheetComments(ZipPackage& package, const std::vector<std::pair<SheetMod
     std::set<int64_t> partsRead;
     for (const auto& [sheet, part] : sheets) {
         if (progress) progress->setSheet(host::utf8(sheet->name));
-        CommentBudget before = budget;
         try {
             sheet->comments = readComments(package, Relationships::read(package, part), budget, partsRead);
         } catch (const XlsxError& e) {
-            // What the sheet did not keep does not count against the others.
-            budget = before;
             sheet->comments.clear();
             sheet->commentsError = e.what();
         }

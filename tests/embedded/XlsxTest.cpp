@@ -1274,4 +1274,172 @@ TEST(Xlsx, RelationshipTargetsResolveAgainstTheSourceFolder) {
         EXPECT_EQ(resolveTarget(source, target), part) << target;
 }
 
+const char* threadedNs = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
+const char* threadedRel = "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment";
+
+std::string notesPart(const std::string& comments) {
+    return std::string("<comments xmlns=\"") + mainNs + "\"><authors><author>Ann</author></authors><commentList>" +
+           comments + "</commentList></comments>";
+}
+
+std::string note(const std::string& ref, const std::string& text) {
+    return "<comment ref=\"" + ref + "\" authorId=\"0\"><text><t>" + text + "</t></text></comment>";
+}
+
+std::string threadsPart(const std::string& comments) {
+    return std::string("<ThreadedComments xmlns=\"") + threadedNs + "\" xmlns:x=\"" + mainNs + "\">" + comments +
+           "</ThreadedComments>";
+}
+
+// A sheet's relationships: type and target of each.
+std::string sheetRels(const std::vector<std::pair<std::string, std::string>>& relations) {
+    std::string s = std::string("<Relationships xmlns=\"") + pkgNs + "\">";
+    for (size_t i = 0; i < relations.size(); ++i) {
+        s += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + relations[i].first + "\" Target=\"" +
+             relations[i].second + "\"/>";
+    }
+    return s + "</Relationships>";
+}
+
+std::string notesRel() { return std::string(relNs) + "/comments"; }
+
+// Two sheets with a cell each; the parts given add their comments.
+Parts commentedBook(const Parts& extra) {
+    Parts parts{{"xl/workbook.xml", workbookXml(2)},
+                {"xl/_rels/workbook.xml.rels", workbookRels(2)},
+                {"xl/worksheets/sheet1.xml", worksheet("<row><c r=\"A1\"><v>1</v></c></row>")},
+                {"xl/worksheets/sheet2.xml", worksheet("<row><c r=\"A1\"><v>2</v></c></row>")}};
+    parts.insert(parts.end(), extra.begin(), extra.end());
+    return parts;
+}
+
+// B2 note "text"; D4 thread "text"
+std::string describe(const std::vector<CommentModel>& comments) {
+    std::string out;
+    for (const auto& c : comments) {
+        if (!out.empty()) out += "; ";
+        out += host::utf8(absoluteAddress(Area{c.row, c.col, c.row, c.col})) + (c.threaded ? " thread" : " note") +
+               " \"" + escaped(c.text) + "\"";
+    }
+    return out;
+}
+
+std::shared_ptr<WorkbookModel> readComments(const std::string& path, const XlsxLimits& limits = {}) {
+    return readXlsx(path, limits, CellTexts::Keep, nullptr, Comments::Read);
+}
+
+// A note's runs are joined as Excel holds them, its author's line included,
+// without their phonetic guides; a thread's comments and replies each count,
+// and the placeholder note Excel saves on the thread's cell is left out.
+TEST(Xlsx, NotesAndThreadedCommentsAreReadWhenAsked) {
+    TempDir dir;
+    std::string placeholder = "[Threaded comment]&#10;&#10;Your version of Excel allows you to read this threaded "
+                              "comment&#10;&#10;Comment:&#10;    First";
+    std::string notes = notesPart(
+        "<comment ref=\"B2\" authorId=\"0\"><text><r><rPr><b/></rPr><t>Ann:</t></r><r><t xml:space=\"preserve\">"
+        "&#10;Check _x0041_</t></r><rPh sb=\"0\" eb=\"1\"><t>phonetic</t></rPh></text></comment>" +
+        note("$C$3", "Plain") + note("D4", placeholder));
+    std::string threads =
+        threadsPart("<threadedComment ref=\"D4\" id=\"{1}\"><text>First</text><mentions/></threadedComment>"
+                    "<threadedComment ref=\"D4\" id=\"{2}\" parentId=\"{1}\"><text>Reply</text></threadedComment>"
+                    "<threadedComment ref=\"E5\" id=\"{3}\" done=\"1\"><text>Other</text></threadedComment>");
+    std::string path = dir.file("comments.xlsx");
+    writeZip(path, commentedBook({{"xl/worksheets/_rels/sheet1.xml.rels",
+                                   sheetRels({{notesRel(), "../comments1.xml"},
+                                              {threadedRel, "../threadedComments/threadedComment1.xml"}})},
+                                  {"xl/comments1.xml", notes},
+                                  {"xl/threadedComments/threadedComment1.xml", threads}}));
+    auto book = readComments(path);
+    EXPECT_EQ(describe(book->sheets[0]->comments), "$D$4 thread \"First\"; $D$4 thread \"Reply\"; $E$5 thread "
+                                                   "\"Other\"; $B$2 note \"Ann:\\nCheck A\"; $C$3 note \"Plain\"");
+    EXPECT_EQ(book->sheets[0]->commentsError, "");
+    EXPECT_TRUE(book->sheets[1]->comments.empty());
+    // Unasked, nothing of them is read.
+    EXPECT_TRUE(readXlsx(path)->sheets[0]->comments.empty());
+}
+
+// The add-in reads no comments: a comments part that cannot be read leaves
+// its sheet without comments and says why, and everything else is read.
+TEST(Xlsx, CommentsThatCannotBeReadCostOnlyTheirSheetsComments) {
+    TempDir dir;
+    const Parts good{{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels({{notesRel(), "../comments1.xml"}})},
+                     {"xl/comments1.xml", notesPart(note("A1", "Kept"))}};
+    auto rels2 = [](const std::string& type, const std::string& target) {
+        return std::pair{std::string("xl/worksheets/_rels/sheet2.xml.rels"), sheetRels({{type, target}})};
+    };
+    struct Case {
+        const char* what;
+        Parts parts;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"malformed",
+         {rels2(notesRel(), "../comments2.xml"), {"xl/comments2.xml", notesPart(note("A1", "Lost")).substr(0, 150)}},
+         "malformed XML in xl/comments2.xml"},
+        {"missing", {rels2(notesRel(), "../comments9.xml")}, "missing part xl/comments9.xml"},
+        {"outside", {rels2(notesRel(), "../../../comments.xml")}, "outside the workbook"},
+        {"no comments", {rels2(threadedRel, "../tc.xml"), {"xl/tc.xml", worksheet("")}}, "xl/tc.xml holds no comments"},
+        {"bad reference",
+         {rels2(notesRel(), "../comments2.xml"), {"xl/comments2.xml", notesPart(note("nowhere", "Lost"))}},
+         "a comment in xl/comments2.xml has no cell reference 'nowhere'"},
+        {"no reference",
+         {rels2(threadedRel, "../tc.xml"),
+          {"xl/tc.xml", threadsPart("<threadedComment id=\"{1}\"><text>Lost</text></threadedComment>")}},
+         "has no cell reference"},
+        {"another sheet's",
+         {rels2(notesRel(), "/xl/Comments1.xml")},
+         "xl/Comments1.xml holds another sheet's comments"},
+        {"a DTD",
+         {rels2(notesRel(), "../comments2.xml"), {"xl/comments2.xml", "<!DOCTYPE comments []>" + notesPart("")}},
+         "a DTD is not allowed"},
+        {"broken relationships",
+         {{"xl/worksheets/_rels/sheet2.xml.rels", "<Relationships"}},
+         "malformed XML in xl/worksheets/_rels/sheet2.xml.rels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts extra = good;
+        extra.insert(extra.end(), c.parts.begin(), c.parts.end());
+        std::string path = dir.file("broken.xlsx");
+        writeZip(path, commentedBook(extra));
+        auto book = readComments(path);
+        EXPECT_EQ(describe(book->sheets[0]->comments), "$A$1 note \"Kept\"");
+        EXPECT_TRUE(book->sheets[1]->comments.empty());
+        EXPECT_NE(book->sheets[1]->commentsError.find(c.error), std::string::npos) << book->sheets[1]->commentsError;
+        ASSERT_EQ(book->sheets[1]->cells.size(), 1u);
+        EXPECT_EQ(book->value(book->sheets[1]->cells[0]), Variant(2.0));
+    }
+}
+
+// The limits hold for the comments kept, whole workbook, in tab order: the
+// sheet that would go beyond them keeps none. A note is cut where a cell's
+// text is.
+TEST(Xlsx, CommentLimitsHoldForTheWholeWorkbook) {
+    TempDir dir;
+    std::string path = dir.file("many.xlsx");
+    std::string longText(xlsx::maxCellText + 10, 'x');
+    writeZip(path, commentedBook({
+                       {"xl/worksheets/_rels/sheet1.xml.rels", sheetRels({{notesRel(), "../comments1.xml"}})},
+                       {"xl/worksheets/_rels/sheet2.xml.rels", sheetRels({{notesRel(), "../comments2.xml"}})},
+                       {"xl/comments1.xml", notesPart(note("A1", "one") + note("A2", "two"))},
+                       {"xl/comments2.xml", notesPart(note("A1", longText) + note("A2", "four"))},
+                   }));
+    auto book = readComments(path);
+    ASSERT_EQ(book->sheets[1]->comments.size(), 2u);
+    EXPECT_EQ(book->sheets[1]->comments[0].text.size(), xlsx::maxCellText);
+
+    XlsxLimits limits;
+    limits.maxComments = 3;
+    book = readComments(path, limits);
+    EXPECT_EQ(book->sheets[0]->comments.size(), 2u);
+    EXPECT_TRUE(book->sheets[1]->comments.empty());
+    EXPECT_EQ(book->sheets[1]->commentsError, "too many comments (more than 3)");
+
+    limits = {};
+    limits.maxCommentUnits = xlsx::maxCellText;
+    book = readComments(path, limits);
+    EXPECT_EQ(book->sheets[0]->comments.size(), 2u);
+    EXPECT_EQ(book->sheets[1]->commentsError, "more comment text than 32767 characters");
+}
+
 } // namespace
