@@ -672,6 +672,69 @@ TEST(CountCommand, HiddenContentIsLeftOutOfFiguresApart) {
     auto quote = words("--exclude-hidden examples/quote.xlsx");
     EXPECT_EQ(quote["words"], 56);
     EXPECT_EQ(quote["excludingHidden"]["words"], 56 - words("--sheet notes examples/quote.xlsx")["words"].get<long>());
+
+// Notes and threaded comments are counted apart, by the add-in's rule for
+// words and characters; the add-in's own figures stay without them. On the
+// first sheet: a note on B2 ("Ann:" line break "Check the price"), a thread
+// of two on D4 beside Excel's placeholder note, which does not count, and a
+// note on F10 outside the saved selection B2:D4. The hidden sheet has a note.
+TEST(CountCommand, CommentsAreCountedApart) {
+    const std::string book = "tests/cli/fixtures/comments.xlsx";
+    auto figures = [](const char* words, const char* notes, const char* threaded, const char* commentWords,
+                      const char* noSpaces, const char* withSpaces) {
+        return std::map<std::string, std::string>{{"words", words},
+                                                  {"commentsNotes", notes},
+                                                  {"commentsThreadedComments", threaded},
+                                                  {"commentsWords", commentWords},
+                                                  {"commentsCharactersNoSpaces", noSpaces},
+                                                  {"commentsCharactersWithSpaces", withSpaces},
+                                                  {"commentsUnreadSheets", "0"}};
+    };
+    auto byWordRules = figures("5", "3", "2", "13", "78", "86");
+    byWordRules.insert({{"commentsWordRulesWords", "16"},
+                        {"commentsWordRulesCharactersNoSpaces", "75"},
+                        {"commentsWordRulesCharactersWithSpaces", "83"},
+                        {"commentsWordRulesEastAsianCharacters", "0"}});
+    expectInEveryFormat(book,
+                        {
+                            {"--comments", figures("5", "3", "2", "13", "78", "86")},
+                            {"--comments --sheet Notes", figures("4", "2", "2", "11", "64", "71")},
+                            {"--comments --mode selected-cells", figures("2", "1", "2", "8", "40", "45")},
+                            {"--comments --select F10", figures("0", "1", "0", "3", "24", "26")},
+                            {"--comments --sheet Hidden", figures("1", "1", "0", "2", "14", "15")},
+                            {"--comments --rules word", byWordRules},
+                            {"", {{"words", "5"}}},
+                        },
+                        "  In comments and notes, not in the figures above: 3 notes, 2 threaded comments, 13 words, "
+                        "78 characters (no spaces), 86 characters (with spaces)\n");
+    Outcome text = lexitally("count --comments --rules word " + book);
+    EXPECT_NE(text.out.find("  In comments and notes by word-processor rules: 16 words, 75 characters (no spaces), "
+                            "83 characters (with spaces), 0 East Asian characters\n"),
+              std::string::npos)
+        << text.out;
+
+    auto sheets = nlohmann::json::parse(lexitally("count --json --per-sheet --comments " + book).out);
+    EXPECT_EQ(sheets["files"][0]["sheets"][1]["comments"]["notes"], 1);
+    EXPECT_EQ(sheets["files"][0]["sheets"][1]["comments"]["words"], 2);
+}
+
+// A comments part that cannot be read costs its sheet's comments only: the
+// file counts, and every format says how many sheets lost theirs; the text
+// form says which and why.
+TEST(CountCommand, CommentsThatCannotBeReadLeaveTheCountWhole) {
+    const std::string book = "tests/cli/fixtures/broken_comments.xlsx";
+    expectInEveryFormat(
+        book,
+        {{"--comments",
+          {{"words", "4"}, {"commentsNotes", "1"}, {"commentsWords", "2"}, {"commentsUnreadSheets", "1"}}},
+         {"--comments --sheet Good",
+          {{"words", "2"}, {"commentsNotes", "1"}, {"commentsWords", "2"}, {"commentsUnreadSheets", "0"}}},
+         {"", {{"words", "4"}}}},
+        "  Warning: the comments of sheet 'Broken' could not be read and are not counted: malformed "
+        "XML in xl/comments2.xml at line 2: unclosed token\n");
+    Outcome r = lexitally("count --comments " + book);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(CountCommand, CsvQuotesWhatNeedsQuoting) {
