@@ -101,7 +101,7 @@ class SameFigures(unittest.TestCase):
         books = test_workbooks()
         self.assertTrue(books)
         for options in (["--mode", "all-sheets"], ["--mode", "active-sheet"], ["--mode", "selected-cells"],
-                        ["--no-shapes"]):
+                        ["--no-shapes"], ["--comments", "--per-sheet"]):
             with self.subTest(options=options):
                 lin, _ = self.assertSameRun(["count", "--json", *options, *map(str, books)],
                                             ["count", "--json", *options, *(str(b).replace("/", "\\") for b in books)])
@@ -132,6 +132,10 @@ class SameFigures(unittest.TestCase):
             "--format csv tests/cli/fixtures/formulas.xlsx examples/quote.xlsx",
             "--format json --per-sheet --rules word --exclude-hidden tests/cli/fixtures/hidden.xlsx examples",
             "--format text --exclude-hidden --select A1:A8 tests/cli/fixtures/hidden.xlsx",
+            "--format jsonl --per-sheet --rules word --comments tests/cli/fixtures/comments.xlsx "
+            "tests/cli/fixtures/broken_comments.xlsx",
+            "--format text --comments --select B2:D4 tests/cli/fixtures/comments.xlsx "
+            "tests/cli/fixtures/broken_comments.xlsx",
             "--format text tests/cli/fixtures/formulas.xlsx",
             "--recursive --format csv examples",
             "--recursive --json tests/cli",
