@@ -22,10 +22,10 @@ struct XlsxLimits {
     // A saved selection of more areas comes together where its areas touch;
     // beyond this many after that it is refused.
     uint32_t maxSelectionAreas = 65'536;
-    // Notes and threaded comments, when they are read, and the UTF-16 units
-    // of their texts, whole workbook.
+    // Notes and threaded comments, when they are read, whole workbook: how
+    // many, and the XML of their parts, which bounds their texts too.
     uint32_t maxComments = 1'000'000;
-    uint64_t maxCommentUnits = 64ull << 20;
+    uint64_t maxCommentBytes = 128ull << 20;
 };
 
 // The message says what is wrong in one line; it does not repeat the path.

@@ -14,21 +14,33 @@ namespace {
 
 // What the comments read so far have cost, against the workbook's limits.
 struct CommentBudget {
-    uint64_t comments = 0, units = 0;
+    uint64_t comments = 0, bytes = 0;
 };
 
 // Reads comments into a list of their own, so that a part that fails
 // half-way leaves the sheet none of them.
 class CommentsHandler : public XmlHandler {
 public:
-    CommentsHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget, bool threaded)
-        : part_(part), limits_(limits), budget_(budget), threaded_(threaded) {}
+    CommentsHandler(ZipPackage& package, const std::string& part, CommentBudget& budget, bool threaded)
+        : package_(package), part_(part), limits_(package.limits()), budget_(budget), threaded_(threaded),
+          start_(package.inflated()) {}
+    // Counts the part's XML in the budget.
+    ~CommentsHandler() override { budget_.bytes += package_.inflated() - start_; }
 
-    void text(std::string_view s) override { appendCellUtf8(utf8_, s); }
+    void text(std::string_view s) override {
+        checkBytes();
+        appendCellUtf8(utf8_, s);
+    }
 
     std::vector<CommentModel> comments;
 
 protected:
+    // Many small comments or a few long ones: either way the XML they cost.
+    void checkBytes() const {
+        if (budget_.bytes + (package_.inflated() - start_) > limits_.maxCommentBytes) {
+            throw XlsxError("comments beyond " + byteCount(limits_.maxCommentBytes) + " of XML");
+        }
+    }
     void checkRoot(std::string_view name, std::string_view expected) const {
         if (name != expected) throw XlsxError(part_ + " holds no comments (its root element is " + excerpt(name) + ")");
     }
@@ -50,18 +62,17 @@ protected:
         if (++budget_.comments > limits_.maxComments) {
             throw XlsxError("too many comments (more than " + std::to_string(limits_.maxComments) + ")");
         }
-        if ((budget_.units += current_.text.size()) > limits_.maxCommentUnits) {
-            throw XlsxError("more comment text than " + std::to_string(limits_.maxCommentUnits) + " characters");
-        }
         comments.push_back(std::move(current_));
     }
     int depth_ = 0;
 
 private:
+    ZipPackage& package_;
     const std::string& part_;
     const XlsxLimits& limits_;
     CommentBudget& budget_;
     bool threaded_;
+    uint64_t start_;
     CommentModel current_;
     std::string utf8_;
 };
@@ -71,10 +82,11 @@ private:
 // joined as the note holds them, its author line included.
 class NotesHandler : public CommentsHandler {
 public:
-    NotesHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget)
-        : CommentsHandler(part, limits, budget, false) {}
+    NotesHandler(ZipPackage& package, const std::string& part, CommentBudget& budget)
+        : CommentsHandler(package, part, budget, false) {}
 
     void start(std::string_view name, const char** attrs) override {
+        checkBytes();
         ++depth_;
         if (depth_ == 1) {
             checkRoot(name, "comments");
@@ -114,10 +126,11 @@ private:
 // a thread's first comment and its replies alike.
 class ThreadedHandler : public CommentsHandler {
 public:
-    ThreadedHandler(const std::string& part, const XlsxLimits& limits, CommentBudget& budget)
-        : CommentsHandler(part, limits, budget, true) {}
+    ThreadedHandler(ZipPackage& package, const std::string& part, CommentBudget& budget)
+        : CommentsHandler(package, part, budget, true) {}
 
     void start(std::string_view name, const char** attrs) override {
+        checkBytes();
         ++depth_;
         if (depth_ == 1) {
             checkRoot(name, "ThreadedComments");
@@ -154,7 +167,7 @@ std::vector<CommentModel> readPart(ZipPackage& package, const Relationships& rel
     if (!partsRead.insert(package.locate(r->part)).second) {
         throw XlsxError("the part " + r->part + " holds another sheet's comments");
     }
-    Handler handler(r->part, package.limits(), budget);
+    Handler handler(package, r->part, budget);
     parsePart(package, r->part, handler);
     return std::move(handler.comments);
 }

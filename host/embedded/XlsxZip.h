@@ -66,6 +66,8 @@ public:
     // The inflated size the zip directory declares; 0 for a missing part.
     uint64_t declaredSize(const std::string& part) const;
     const XlsxLimits& limits() const { return limits_; }
+    // XML inflated so far from the file, by every package open on it.
+    uint64_t inflated() const { return budget_.inflated.load(); }
 
 private:
     friend class PartStream;

@@ -1411,9 +1411,8 @@ TEST(Xlsx, CommentsThatCannotBeReadCostOnlyTheirSheetsComments) {
     }
 }
 
-// The limits hold for the comments kept, whole workbook, in tab order: the
-// sheet that would go beyond them keeps none. A note is cut where a cell's
-// text is.
+// The limits hold for the whole workbook, in tab order: the sheet that
+// would go beyond them keeps none. A note is cut where a cell's text is.
 TEST(Xlsx, CommentLimitsHoldForTheWholeWorkbook) {
     TempDir dir;
     std::string path = dir.file("many.xlsx");
@@ -1435,11 +1434,12 @@ TEST(Xlsx, CommentLimitsHoldForTheWholeWorkbook) {
     EXPECT_TRUE(book->sheets[1]->comments.empty());
     EXPECT_EQ(book->sheets[1]->commentsError, "too many comments (more than 3)");
 
+    // The XML of the comments parts, in all: the first part's and a little more.
     limits = {};
-    limits.maxCommentUnits = xlsx::maxCellText;
+    limits.maxCommentBytes = notesPart(note("A1", "one") + note("A2", "two")).size() + 100;
     book = readComments(path, limits);
     EXPECT_EQ(book->sheets[0]->comments.size(), 2u);
-    EXPECT_EQ(book->sheets[1]->commentsError, "more comment text than 32767 characters");
+    EXPECT_EQ(book->sheets[1]->commentsError, "comments beyond " + xlsx::byteCount(limits.maxCommentBytes) + " of XML");
 }
 
 } // namespace
