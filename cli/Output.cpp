@@ -482,6 +482,13 @@ std::unique_ptr<Report> Report::create(Format format, std::ostream& out, const C
 
 namespace {
 
+void addUp(WordRuleFigures& sum, const WordRuleFigures& w) {
+    sum.words += w.words;
+    sum.charactersNoSpaces += w.charactersNoSpaces;
+    sum.charactersWithSpaces += w.charactersWithSpaces;
+    sum.eastAsianCharacters += w.eastAsianCharacters;
+}
+
 void addUp(CommentFigures& sum, const CommentFigures& c) {
     sum.notes += c.notes;
     sum.threadedComments += c.threadedComments;
@@ -489,10 +496,7 @@ void addUp(CommentFigures& sum, const CommentFigures& c) {
     sum.charactersNoSpaces += c.charactersNoSpaces;
     sum.charactersWithSpaces += c.charactersWithSpaces;
     sum.unreadSheets += c.unreadSheets;
-    sum.wordRules.words += c.wordRules.words;
-    sum.wordRules.charactersNoSpaces += c.wordRules.charactersNoSpaces;
-    sum.wordRules.charactersWithSpaces += c.wordRules.charactersWithSpaces;
-    sum.wordRules.eastAsianCharacters += c.wordRules.eastAsianCharacters;
+    addUp(sum.wordRules, c.wordRules);
 }
 
 } // namespace
@@ -506,10 +510,7 @@ void Report::counted(const FileFigures& result) {
     sum_.sheetsVisible += f.sheetsVisible;
     sum_.sheetsHidden += f.sheetsHidden;
     sum_.formulasWithoutResult += f.formulasWithoutResult;
-    sum_.wordRules.words += f.wordRules.words;
-    sum_.wordRules.charactersNoSpaces += f.wordRules.charactersNoSpaces;
-    sum_.wordRules.charactersWithSpaces += f.wordRules.charactersWithSpaces;
-    sum_.wordRules.eastAsianCharacters += f.wordRules.eastAsianCharacters;
+    addUp(sum_.wordRules, f.wordRules);
     sum_.groupedShapes.words += f.groupedShapes.words;
     sum_.groupedShapes.charactersNoSpaces += f.groupedShapes.charactersNoSpaces;
     sum_.groupedShapes.charactersWithSpaces += f.groupedShapes.charactersWithSpaces;
