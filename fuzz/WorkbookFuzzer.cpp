@@ -1,6 +1,7 @@
 // The command line's whole count over a workbook's bytes: the .xlsx reader,
 // the embedded Excel, the add-in's passes and its statistics window, in all
-// three modes with shapes. A refusal is an ordinary outcome.
+// three modes with shapes, and the notes and threaded comments counted
+// apart. A refusal is an ordinary outcome.
 #include "cli/Count.h"
 #include "fuzz/Scratch.h"
 #include "fuzz/StoredZip.h"
@@ -26,7 +27,10 @@ std::shared_ptr<host::embedded::WorkbookModel> readWorkbook(const std::string& p
     limits.maxCells = 20'000;
     limits.maxSheets = 64;
     limits.maxShapes = 2'000;
-    return host::embedded::readXlsx(path, limits, host::embedded::CellTexts::Measure);
+    limits.maxComments = 2'000;
+    limits.maxCommentBytes = 256 << 10;
+    return host::embedded::readXlsx(path, limits, host::embedded::CellTexts::Measure, nullptr,
+                                    host::embedded::Comments::Read);
 }
 
 } // namespace
@@ -40,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto mode : {cli::Mode::ActiveSheet, cli::Mode::AllSheets, cli::Mode::SelectedCells}) {
         cli::CountOptions options;
         options.mode = mode;
+        options.comments = true;
         try {
             counter.count(book, options);
         } catch (const std::runtime_error&) {
