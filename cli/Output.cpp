@@ -350,6 +350,8 @@ public:
                                {"excludingHiddenWordRulesWords", "excludingHiddenWordRulesCharactersNoSpaces",
                                 "excludingHiddenWordRulesCharactersWithSpaces",
                                 "excludingHiddenWordRulesEastAsianCharacters"});
+            }
+        }
         if (options.comments) {
             header_.insert(header_.end(),
                            {"commentsNotes", "commentsThreadedComments", "commentsWords", "commentsCharactersNoSpaces",
@@ -410,6 +412,7 @@ private:
         row["excludingHiddenWordRulesCharactersNoSpaces"] = std::to_string(whole(v.wordRules.charactersNoSpaces));
         row["excludingHiddenWordRulesCharactersWithSpaces"] = std::to_string(whole(v.wordRules.charactersWithSpaces));
         row["excludingHiddenWordRulesEastAsianCharacters"] = std::to_string(whole(v.wordRules.eastAsianCharacters));
+    }
     void addComments(Row& row, const CommentFigures& c) {
         for (auto [key, value] : {std::pair{"Notes", c.notes},
                                   {"ThreadedComments", c.threadedComments},

@@ -672,6 +672,7 @@ TEST(CountCommand, HiddenContentIsLeftOutOfFiguresApart) {
     auto quote = words("--exclude-hidden examples/quote.xlsx");
     EXPECT_EQ(quote["words"], 56);
     EXPECT_EQ(quote["excludingHidden"]["words"], 56 - words("--sheet notes examples/quote.xlsx")["words"].get<long>());
+}
 
 // Notes and threaded comments are counted apart, by the add-in's rule for
 // words and characters; the add-in's own figures stay without them. On the
