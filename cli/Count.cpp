@@ -166,7 +166,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
     for (const auto& sheet : model->sheets)
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
     if (options.wordRules) figures.wordRules = countByWordRules(*model, options.mode, options.includeShapes);
-    if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(*model, options.mode);
+    if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(model, options.mode);
     if (options.excludeHidden) {
         figures.excludingHidden =
             countVisible(options.mode, options,
@@ -187,7 +187,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             s.state = sheet.visible == 0 ? "hidden" : sheet.visible == 2 ? "veryHidden" : "visible";
             s.formulasWithoutResult = sheet.formulasWithoutResult;
             if (options.wordRules) s.wordRules = countByWordRules(*model, each, options.includeShapes);
-            if (options.groupedShapes) s.groupedShapes = countGroupedShapes(*model, each);
+            if (options.groupedShapes) s.groupedShapes = countGroupedShapes(model, each);
             Figures all = press(each, options.includeShapes);
             s.words = all.words;
             s.charactersNoSpaces = all.charactersNoSpaces;
@@ -196,11 +196,10 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
                 s.excludingHidden = countVisible(
                     each, options, {all.words, all.charactersNoSpaces, all.charactersWithSpaces, s.wordRules});
             if (options.includeShapes) {
-                // The shapes' share: the same count without them, taken away.
-                Figures cells = press(each, false);
-                s.shapeWords = all.words - cells.words;
-                s.shapeCharactersNoSpaces = all.charactersNoSpaces - cells.charactersNoSpaces;
-                s.shapeCharactersWithSpaces = all.charactersWithSpaces - cells.charactersWithSpaces;
+                ShapeTextFigures shapes = measureShapeText(model, i, false);
+                s.shapeWords = shapes.words;
+                s.shapeCharactersNoSpaces = shapes.charactersNoSpaces;
+                s.shapeCharactersWithSpaces = shapes.charactersWithSpaces;
             }
             figures.sheets.push_back(std::move(s));
         }
