@@ -165,7 +165,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
 
     for (const auto& sheet : model->sheets)
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
-    if (options.wordRules) figures.wordRules = countByWordRules(*model, options.mode, options.includeShapes);
+    if (options.wordRules) figures.wordRules = countByWordRules(model, options.mode, options.includeShapes);
     if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(model, options.mode);
     if (options.excludeHidden) {
         figures.excludingHidden =
@@ -186,7 +186,7 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             s.kind = sheet.kind == host::embedded::SheetKind::Chart ? "chart" : "worksheet";
             s.state = sheet.visible == 0 ? "hidden" : sheet.visible == 2 ? "veryHidden" : "visible";
             s.formulasWithoutResult = sheet.formulasWithoutResult;
-            if (options.wordRules) s.wordRules = countByWordRules(*model, each, options.includeShapes);
+            if (options.wordRules) s.wordRules = countByWordRules(model, each, options.includeShapes);
             if (options.groupedShapes) s.groupedShapes = countGroupedShapes(model, each);
             Figures all = press(each, options.includeShapes);
             s.words = all.words;

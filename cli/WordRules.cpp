@@ -1,7 +1,11 @@
 #include "cli/WordRules.h"
 
+#include "addin/Resume.h"
+#include "addin/counting/Areas.h"
+#include "addin/counting/ShapeText.h"
 #include "host/NumberText.h"
 #include "host/embedded/A1.h"
+#include "host/embedded/EmbeddedExcel.h"
 
 namespace cli {
 
@@ -11,6 +15,7 @@ using host::embedded::Area;
 using host::embedded::Cell;
 using host::embedded::CellKind;
 using host::embedded::SheetModel;
+using host::embedded::WorkbookModel;
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
@@ -43,7 +48,7 @@ bool isEastAsianPunctuation(char32_t c) {
 }
 
 // What the add-in's formulas measure of a cell: its value's text.
-std::u16string cellText(const host::embedded::WorkbookModel& book, const Cell& cell) {
+std::u16string cellText(const WorkbookModel& book, const Cell& cell) {
     switch (cell.kind) {
     case CellKind::Number: return host::numberText(cell.number);
     case CellKind::Text: return std::u16string(book.texts.get(cell.text));
@@ -52,27 +57,21 @@ std::u16string cellText(const host::embedded::WorkbookModel& book, const Cell& c
     }
 }
 
-void addShapes(WordRuleFigures& figures, const SheetModel& sheet) {
-    // The shapes the add-in reads: text boxes and AutoShapes, and the items
-    // of SmartArt; not those inside groups.
-    for (const auto& shape : sheet.shapes) {
-        if ((shape.type == 1 || shape.type == 17) && shape.hasText) addText(figures, shape.text);
-        if (shape.type == 24) {
-            for (const auto& item : shape.items)
-                addText(figures, item.text);
-        }
-    }
+// The shapes the add-in reads, walked as it walks them.
+void addShapes(WordRuleFigures& figures, const std::shared_ptr<WorkbookModel>& book, size_t sheet) {
+    auto ws = host::embedded::worksheetOf(book, book->sheets[sheet]);
+    addin::forEachShapeText(*ws, false,
+                            [&](const addin::ShapeText& text) { addin::step([&] { addText(figures, text.read()); }); });
 }
 
-void addAreas(WordRuleFigures& figures, const host::embedded::WorkbookModel& book, const SheetModel& sheet,
+void addAreas(WordRuleFigures& figures, const WorkbookModel& book, const SheetModel& sheet,
               const std::vector<Area>& areas) {
-    for (size_t i = 0; i < areas.size(); ++i) {
-        sheet.forEachCell(areas[i], [&](const Cell& cell) {
-            // A cell that several areas share counts once, as in the add-in.
-            for (size_t k = 0; k < i; ++k)
-                if (areas[k].contains(cell.row, cell.col)) return;
-            addText(figures, cellText(book, cell));
-        });
+    // A cell that several areas share counts once: the add-in cuts the
+    // areas into pieces that do not overlap.
+    for (const auto& piece : addin::disjointAreas(host::embedded::absoluteAddress(areas))) {
+        auto area = host::embedded::parseArea(piece);
+        if (!area) continue;
+        sheet.forEachCell(*area, [&](const Cell& cell) { addText(figures, cellText(book, cell)); });
     }
 }
 
@@ -104,18 +103,19 @@ void addText(WordRuleFigures& figures, std::u16string_view text) {
     }
 }
 
-WordRuleFigures countByWordRules(const host::embedded::WorkbookModel& book, Mode mode, bool includeShapes) {
+WordRuleFigures countByWordRules(const std::shared_ptr<WorkbookModel>& book, Mode mode, bool includeShapes) {
     WordRuleFigures figures;
-    auto countSheet = [&](const SheetModel& sheet, const std::vector<Area>& areas) {
+    auto countSheet = [&](size_t index, const std::vector<Area>& areas) {
+        const SheetModel& sheet = *book->sheets[index];
         if (sheet.kind != host::embedded::SheetKind::Worksheet) return;
-        addAreas(figures, book, sheet, areas);
-        if (includeShapes) addShapes(figures, sheet);
+        addAreas(figures, *book, sheet, areas);
+        if (includeShapes) addShapes(figures, book, index);
     };
     if (mode == Mode::AllSheets) {
-        for (const auto& sheet : book.sheets)
-            countSheet(*sheet, {sheet->usedRange()});
-    } else if (book.activeSheet < book.sheets.size()) {
-        const SheetModel& sheet = *book.sheets[book.activeSheet];
+        for (size_t i = 0; i < book->sheets.size(); ++i)
+            countSheet(i, {book->sheets[i]->usedRange()});
+    } else if (book->activeSheet < book->sheets.size()) {
+        const SheetModel& sheet = *book->sheets[book->activeSheet];
         std::vector<Area> areas{sheet.usedRange()};
         if (mode == Mode::SelectedCells) {
             areas.clear();
@@ -123,7 +123,7 @@ WordRuleFigures countByWordRules(const host::embedded::WorkbookModel& book, Mode
                 if (auto common = host::embedded::intersect(a, sheet.usedRange())) areas.push_back(*common);
             }
         }
-        countSheet(sheet, areas);
+        countSheet(book->activeSheet, areas);
     }
     return figures;
 }
