@@ -87,6 +87,20 @@ std::optional<std::pair<std::optional<std::string>, std::string>> splitSheet(con
     return std::pair{std::optional<std::string>(name), piece.substr(bang + 1)};
 }
 
+// All the sheets' figures added up, or the active sheet's alone.
+WordRuleFigures wordRulesOfSheets(const std::vector<SheetFigures>& sheets, Mode mode, size_t active) {
+    WordRuleFigures total;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (mode != Mode::AllSheets && i != active) continue;
+        const WordRuleFigures& w = sheets[i].wordRules;
+        total.words += w.words;
+        total.charactersNoSpaces += w.charactersNoSpaces;
+        total.charactersWithSpaces += w.charactersWithSpaces;
+        total.eastAsianCharacters += w.eastAsianCharacters;
+    }
+    return total;
+}
+
 double figure(const std::u16string& caption) {
     std::string text = host::utf8(caption);
     char* end = nullptr;
@@ -165,7 +179,8 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
 
     for (const auto& sheet : model->sheets)
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
-    if (options.wordRules) figures.wordRules = countByWordRules(model, options.mode, options.includeShapes);
+    if (options.wordRules && !options.perSheet)
+        figures.wordRules = countByWordRules(model, options.mode, options.includeShapes);
     if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(model, options.mode);
     if (options.excludeHidden) {
         figures.excludingHidden =
@@ -204,6 +219,9 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             figures.sheets.push_back(std::move(s));
         }
         model->activeSheet = active;
+        // The sheets were counted by word rules as the mode counts each of
+        // them: the workbook's figures are theirs, not a second count.
+        if (options.wordRules) figures.wordRules = wordRulesOfSheets(figures.sheets, options.mode, active);
     }
     // Figures built on a formula that wanted more than the texts' measures
     // would be wrong: none rather than those.
