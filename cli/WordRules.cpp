@@ -7,6 +7,8 @@
 #include "host/embedded/A1.h"
 #include "host/embedded/EmbeddedExcel.h"
 
+#include <cstdint>
+
 namespace cli {
 
 namespace {
@@ -48,12 +50,12 @@ bool isEastAsianPunctuation(char32_t c) {
 }
 
 // What the add-in's formulas measure of a cell: its value's text.
-std::u16string cellText(const WorkbookModel& book, const Cell& cell) {
+void addCell(WordRuleFigures& figures, const WorkbookModel& book, const Cell& cell) {
     switch (cell.kind) {
-    case CellKind::Number: return host::numberText(cell.number);
-    case CellKind::Text: return std::u16string(book.texts.get(cell.text));
-    case CellKind::Boolean: return cell.boolean ? u"TRUE" : u"FALSE";
-    default: return {}; // errors count as empty
+    case CellKind::Number: addText(figures, host::numberText(cell.number)); break;
+    case CellKind::Text: addText(figures, book.texts.get(cell.text)); break;
+    case CellKind::Boolean: addText(figures, cell.boolean ? u"TRUE" : u"FALSE"); break;
+    default: break; // errors count as empty
     }
 }
 
@@ -71,36 +73,56 @@ void addAreas(WordRuleFigures& figures, const WorkbookModel& book, const SheetMo
     for (const auto& piece : addin::disjointAreas(host::embedded::absoluteAddress(areas))) {
         auto area = host::embedded::parseArea(piece);
         if (!area) continue;
-        sheet.forEachCell(*area, [&](const Cell& cell) { addText(figures, cellText(book, cell)); });
+        sheet.forEachCell(*area, [&](const Cell& cell) { addCell(figures, book, cell); });
     }
 }
 
 } // namespace
 
 void addText(WordRuleFigures& figures, std::u16string_view text) {
+    // Counted in integers, added to the figures once.
+    uint64_t words = 0, noSpaces = 0, withSpaces = 0, eastAsian = 0;
     bool inWord = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
+        if (c < 0x80) {
+            // Most text: nothing East Asian, and the white space is the tab,
+            // the line breaks and the space.
+            bool lineBreak = c >= 0x0A && c <= 0x0D;
+            withSpaces += !lineBreak;
+            if (lineBreak || c == 0x09 || c == 0x20) {
+                inWord = false;
+            } else {
+                noSpaces += 1;
+                words += !inWord;
+                inWord = true;
+            }
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         }
-        if (!isLineBreak(c)) figures.charactersWithSpaces += 1;
+        if (!isLineBreak(c)) withSpaces += 1;
         if (isWhiteSpace(c)) {
             inWord = false;
             continue;
         }
-        figures.charactersNoSpaces += 1;
-        if (isEastAsian(c)) figures.eastAsianCharacters += 1;
+        noSpaces += 1;
+        if (isEastAsian(c)) eastAsian += 1;
         if (isHan(c) || isKana(c)) {
-            figures.words += 1;
+            words += 1;
             inWord = false;
         } else if (isEastAsianPunctuation(c)) {
             inWord = false;
         } else if (!inWord) {
-            figures.words += 1;
+            words += 1;
             inWord = true;
         }
     }
+    figures.words += static_cast<double>(words);
+    figures.charactersNoSpaces += static_cast<double>(noSpaces);
+    figures.charactersWithSpaces += static_cast<double>(withSpaces);
+    figures.eastAsianCharacters += static_cast<double>(eastAsian);
 }
 
 WordRuleFigures countByWordRules(const std::shared_ptr<WorkbookModel>& book, Mode mode, bool includeShapes) {
