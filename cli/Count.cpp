@@ -147,6 +147,9 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
     } closer{book};
 
     auto model = excel_->activeBook();
+    // Nothing here changes a cell: the add-in's formulas are worked out once
+    // for each range, however many times a sheet is counted.
+    model->cellsFixed = true;
     if (options.sheet) {
         std::u16string wanted = host::utf16(*options.sheet);
         size_t index = model->sheets.size();
