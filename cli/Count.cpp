@@ -182,7 +182,10 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
 
     for (const auto& sheet : model->sheets)
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
-    if (options.wordRules && !options.perSheet)
+    // With --per-sheet the workbook's word-rule figures are its sheets', added
+    // up after them, unless --exclude-hidden needs them before.
+    bool wordRulesFromSheets = options.perSheet && !options.excludeHidden;
+    if (options.wordRules && !wordRulesFromSheets)
         figures.wordRules = countByWordRules(model, options.mode, options.includeShapes);
     if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(model, options.mode);
     if (options.excludeHidden) {
@@ -224,7 +227,8 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
         model->activeSheet = active;
         // The sheets were counted by word rules as the mode counts each of
         // them: the workbook's figures are theirs, not a second count.
-        if (options.wordRules) figures.wordRules = wordRulesOfSheets(figures.sheets, options.mode, active);
+        if (options.wordRules && wordRulesFromSheets)
+            figures.wordRules = wordRulesOfSheets(figures.sheets, options.mode, active);
     }
     // Figures built on a formula that wanted more than the texts' measures
     // would be wrong: none rather than those.
@@ -238,7 +242,7 @@ VisibleFigures Counter::countVisible(Mode mode, const CountOptions& options, con
     if (mask.tookNothing()) return shown;
     Figures f = press(mode, options.includeShapes);
     VisibleFigures v{f.words, f.charactersNoSpaces, f.charactersWithSpaces, {}};
-    if (options.wordRules) v.wordRules = countByWordRules(*model, mode, options.includeShapes);
+    if (options.wordRules) v.wordRules = countByWordRules(model, mode, options.includeShapes);
     return v;
 }
 
