@@ -30,6 +30,9 @@ xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 </oor:items>
 """
 LO_CSV = "csv:Text - txt - csv (StarCalc):44,34,76"  # comma, double quote, UTF-8
+# The counter's own options, measured together in a row of their own against
+# a goal of their own. --comments joins them when the counter has it.
+OPTIONS = ["--per-sheet", "--rules", "word"]
 
 
 class Tool:
@@ -48,8 +51,12 @@ class Tool:
 
 
 class Lexitally(Tool):
+    def __init__(self, name, label, options=()):
+        super().__init__(name, label)
+        self.options = list(options)
+
     def command(self, stem, out):
-        return [LEXITALLY, "count", "--mode", "all-sheets", "--json", stem + ".xlsx"]
+        return [LEXITALLY, "count", "--mode", "all-sheets"] + self.options + ["--json", stem + ".xlsx"]
 
     def figures(self, stem, out):
         with open(out + ".stdout") as f:
@@ -109,6 +116,7 @@ class Script(Tool):
 
 TOOLS = [
     Lexitally("lexitally", "lexitally count --mode all-sheets"),
+    Lexitally("lexitally-options", "lexitally count --mode all-sheets " + " ".join(OPTIONS), OPTIONS),
     Unzip("unzip", "unzip -p (floor)"),
     LibreOffice("libreoffice", "LibreOffice headless, recalculated", formulas=True),
     Gnumeric("gnumeric", "gnumeric ssconvert --recalc", formulas=True),
@@ -163,7 +171,7 @@ def expected_for(tool, expected):
 
 def probe_cells(tool, stem):
     """Per-cell figures [(cell, words, no spaces, with spaces, text or None)] of the probe workbook."""
-    if tool.name == "unzip":
+    if tool.name in ("unzip", "lexitally-options"):
         return None
     if tool.name == "lexitally":
         cells = []
@@ -495,10 +503,10 @@ def report(args, tools, books, expected, results, checks, findings, probe, commi
             speedup = ratio(r["wall"], lx) if lx else float("nan")
             md.append("| %s | %s | %.1f | %.2f | %s | %s |" % (
                 tool.label, fmt_s(r["wall"]), r["peak_mb"], to_floor,
-                "—" if tool.name == "lexitally" else "%.2f×" % speedup, verdict))
+                "—" if isinstance(tool, Lexitally) else "%.2f×" % speedup, verdict))
             rows_csv.append([book, cells or "", expected[book].get("textboxes", ""), tool.name,
                              "%.4f" % r["wall"], "%.2f" % r["e"], "%.1f" % r["peak_mb"], "%.3f" % to_floor,
-                             "" if tool.name == "lexitally" else "%.3f" % speedup,
+                             "" if isinstance(tool, Lexitally) else "%.3f" % speedup,
                              "" if check is None else ("match" if check[0] else "differ")] +
                             ([check[1][k] for k in FIGURES] if check else ["", "", ""]))
         want = expected[book]
@@ -617,26 +625,33 @@ def short(n):
 
 def goals(results, books, expected):
     big = max(((expected[b]["cells"], b) for b, kind, _ in books if kind == "cells"), default=None)
-    if big is None or (big[1], "lexitally") not in results:
+    if big is None or not any((big[1], name) in results for name in ("lexitally", "lexitally-options")):
         return []
     n, book = big
-    lx = results[(book, "lexitally")]
+    lx = results.get((book, "lexitally"))
+    floor = results.get((book, "unzip"))
     md = ["## Goals for lexitally on the %s-cell workbook\n" % format(n, ","), "| goal | measured | met |",
           "|---|---|---|"]
 
     def row(goal, measured, met):
         md.append("| %s | %s | %s |" % (goal, measured, "yes" if met else "**no**"))
 
-    if (book, "unzip") in results:
-        r = ratio(lx["wall"], results[(book, "unzip")]["wall"])
-        row("at most 3× the unzip floor", "%.2f× (%s s against %s s)" % (
-            r, fmt_s(lx["wall"]), fmt_s(results[(book, "unzip")]["wall"])), r <= 3)
+    def to_floor(goal, r, most):
+        x = ratio(r["wall"], floor["wall"])
+        row(goal, "%.2f× (%s s against %s s)" % (x, fmt_s(r["wall"]), fmt_s(floor["wall"])), x <= most)
+
+    if lx and floor:
+        to_floor("at most 3× the unzip floor", lx, 3)
+    if (book, "lexitally-options") in results and floor:
+        to_floor("with `%s`: at most 4× the unzip floor" % " ".join(OPTIONS), results[(book, "lexitally-options")],
+                 4)
     for peer, need in (("libreoffice", 10), ("gnumeric", 10), ("openpyxl", 3), ("sheetjs", 3)):
-        if (book, peer) in results:
+        if lx and (book, peer) in results:
             r = ratio(results[(book, peer)]["wall"], lx["wall"])
             row("at least %d× faster than %s" % (need, peer), "%.1f× (%s s)" % (
                 r, fmt_s(results[(book, peer)]["wall"])), r >= need)
-    row("peak memory at most 150 MB", "%.1f MB" % lx["peak_mb"], lx["peak_mb"] <= 150)
+    if lx:
+        row("peak memory at most 150 MB", "%.1f MB" % lx["peak_mb"], lx["peak_mb"] <= 150)
     md.append("")
     return md
 

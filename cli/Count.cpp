@@ -88,6 +88,20 @@ std::optional<std::pair<std::optional<std::string>, std::string>> splitSheet(con
     return std::pair{std::optional<std::string>(name), piece.substr(bang + 1)};
 }
 
+// All the sheets' figures added up, or the active sheet's alone.
+WordRuleFigures wordRulesOfSheets(const std::vector<SheetFigures>& sheets, Mode mode, size_t active) {
+    WordRuleFigures total;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (mode != Mode::AllSheets && i != active) continue;
+        const WordRuleFigures& w = sheets[i].wordRules;
+        total.words += w.words;
+        total.charactersNoSpaces += w.charactersNoSpaces;
+        total.charactersWithSpaces += w.charactersWithSpaces;
+        total.eastAsianCharacters += w.eastAsianCharacters;
+    }
+    return total;
+}
+
 double figure(const std::u16string& caption) {
     std::string text = host::utf8(caption);
     char* end = nullptr;
@@ -134,6 +148,9 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
     } closer{book};
 
     auto model = excel_->activeBook();
+    // Nothing here changes a cell: the add-in's formulas are worked out once
+    // for each range, however many times a sheet is counted.
+    model->cellsFixed = true;
     if (options.sheet) {
         std::u16string wanted = host::utf16(*options.sheet);
         size_t index = model->sheets.size();
@@ -166,8 +183,12 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
 
     for (const auto& sheet : model->sheets)
         figures.formulasWithoutResult += sheet->formulasWithoutResult;
-    if (options.wordRules) figures.wordRules = countByWordRules(*model, options.mode, options.includeShapes);
-    if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(*model, options.mode);
+    // With --per-sheet the workbook's word-rule figures are its sheets', added
+    // up after them, unless --exclude-hidden needs them before.
+    bool wordRulesFromSheets = options.perSheet && !options.excludeHidden;
+    if (options.wordRules && !wordRulesFromSheets)
+        figures.wordRules = countByWordRules(model, options.mode, options.includeShapes);
+    if (options.groupedShapes) figures.groupedShapes = countGroupedShapes(model, options.mode);
     if (options.excludeHidden) {
         figures.excludingHidden =
             countVisible(options.mode, options,
@@ -188,8 +209,8 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
             s.kind = sheet.kind == host::embedded::SheetKind::Chart ? "chart" : "worksheet";
             s.state = sheet.visible == 0 ? "hidden" : sheet.visible == 2 ? "veryHidden" : "visible";
             s.formulasWithoutResult = sheet.formulasWithoutResult;
-            if (options.wordRules) s.wordRules = countByWordRules(*model, each, options.includeShapes);
-            if (options.groupedShapes) s.groupedShapes = countGroupedShapes(*model, each);
+            if (options.wordRules) s.wordRules = countByWordRules(model, each, options.includeShapes);
+            if (options.groupedShapes) s.groupedShapes = countGroupedShapes(model, each);
             if (options.comments) s.comments = countComments(*model, each, options.wordRules);
             Figures all = press(each, options.includeShapes);
             s.words = all.words;
@@ -199,15 +220,18 @@ Figures Counter::count(const std::string& path, const CountOptions& options) {
                 s.excludingHidden = countVisible(
                     each, options, {all.words, all.charactersNoSpaces, all.charactersWithSpaces, s.wordRules});
             if (options.includeShapes) {
-                // The shapes' share: the same count without them, taken away.
-                Figures cells = press(each, false);
-                s.shapeWords = all.words - cells.words;
-                s.shapeCharactersNoSpaces = all.charactersNoSpaces - cells.charactersNoSpaces;
-                s.shapeCharactersWithSpaces = all.charactersWithSpaces - cells.charactersWithSpaces;
+                ShapeTextFigures shapes = measureShapeText(model, i, false);
+                s.shapeWords = shapes.words;
+                s.shapeCharactersNoSpaces = shapes.charactersNoSpaces;
+                s.shapeCharactersWithSpaces = shapes.charactersWithSpaces;
             }
             figures.sheets.push_back(std::move(s));
         }
         model->activeSheet = active;
+        // The sheets were counted by word rules as the mode counts each of
+        // them: the workbook's figures are theirs, not a second count.
+        if (options.wordRules && wordRulesFromSheets)
+            figures.wordRules = wordRulesOfSheets(figures.sheets, options.mode, active);
     }
     // Figures built on a formula that wanted more than the texts' measures
     // would be wrong: none rather than those.
@@ -221,7 +245,7 @@ VisibleFigures Counter::countVisible(Mode mode, const CountOptions& options, con
     if (mask.tookNothing()) return shown;
     Figures f = press(mode, options.includeShapes);
     VisibleFigures v{f.words, f.charactersNoSpaces, f.charactersWithSpaces, {}};
-    if (options.wordRules) v.wordRules = countByWordRules(*model, mode, options.includeShapes);
+    if (options.wordRules) v.wordRules = countByWordRules(model, mode, options.includeShapes);
     return v;
 }
 

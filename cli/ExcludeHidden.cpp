@@ -11,7 +11,7 @@ bool before(const Cell& a, const Cell& b) { return a.row < b.row || (a.row == b.
 
 } // namespace
 
-HiddenContentMask::HiddenContentMask(host::embedded::WorkbookModel& book, Mode mode) {
+HiddenContentMask::HiddenContentMask(host::embedded::WorkbookModel& book, Mode mode) : book_(book) {
     for (size_t i = 0; i < book.sheets.size(); ++i) {
         if (mode != Mode::AllSheets && i != book.activeSheet) continue;
         SheetModel& sheet = *book.sheets[i];
@@ -34,9 +34,12 @@ HiddenContentMask::HiddenContentMask(host::embedded::WorkbookModel& book, Mode m
         }
         if (!t.cells.empty() || !t.shapes.empty()) taken_.push_back(std::move(t));
     }
+    // Results the book keeps for its cells as read do not hold for these.
+    if (!taken_.empty()) book.evaluations.clear();
 }
 
 HiddenContentMask::~HiddenContentMask() {
+    if (!taken_.empty()) book_.evaluations.clear();
     for (auto& t : taken_) {
         std::vector<Cell>& cells = t.sheet->cells;
         if (!t.shapes.empty()) t.sheet->shapes.swap(t.shapes);

@@ -36,6 +36,7 @@ private:
         std::vector<host::embedded::Cell> cells; // in the sheet's order
         std::vector<host::embedded::ShapeModel> shapes;
     };
+    host::embedded::WorkbookModel& book_;
     std::vector<Taken> taken_;
 };
 

@@ -1,44 +1,29 @@
 #include "cli/GroupedShapes.h"
 
-#include "addin/counting/Formulas.h"
+#include "addin/AddinState.h"
+#include "addin/counting/ShapeText.h"
+#include "host/embedded/EmbeddedExcel.h"
 
 namespace cli {
 
-namespace {
-
-using host::embedded::ShapeModel;
-
-void addText(ShapeTextFigures& f, const std::u16string& text) {
-    f.words += addin::wordsOf(text);
-    f.charactersNoSpaces += addin::charsNoSpacesOf(text);
-    f.charactersWithSpaces += addin::charsWithSpacesOf(text);
+ShapeTextFigures measureShapeText(const std::shared_ptr<host::embedded::WorkbookModel>& book, size_t sheet,
+                                  bool grouped) {
+    addin::Statistics stats;
+    auto ws = host::embedded::worksheetOf(book, book->sheets[sheet]);
+    addin::forEachShapeText(*ws, grouped, [&](const addin::ShapeText& text) {
+        if (text.inGroup == grouped) addin::addShapeText(stats, text);
+    });
+    return {stats.totalWords, stats.totalChars, stats.totalCharsSpaces};
 }
 
-// inGroup: the shape lies inside a group, where the add-in does not look.
-void addShape(ShapeTextFigures& f, const ShapeModel& shape, bool inGroup) {
-    if (shape.type == 6) {
-        for (const auto& item : shape.items)
-            addShape(f, item, true);
-        return;
-    }
-    if (!inGroup) return;
-    if ((shape.type == 1 || shape.type == 17) && shape.hasText) addText(f, shape.text);
-    if (shape.type == 24) {
-        for (const auto& item : shape.items)
-            addText(f, item.text);
-    }
-}
-
-} // namespace
-
-ShapeTextFigures countGroupedShapes(const host::embedded::WorkbookModel& book, Mode mode) {
+ShapeTextFigures countGroupedShapes(const std::shared_ptr<host::embedded::WorkbookModel>& book, Mode mode) {
     ShapeTextFigures f;
-    for (size_t i = 0; i < book.sheets.size(); ++i) {
-        const auto& sheet = *book.sheets[i];
-        if (sheet.kind != host::embedded::SheetKind::Worksheet) continue;
-        if (mode != Mode::AllSheets && i != book.activeSheet) continue;
-        for (const auto& shape : sheet.shapes)
-            addShape(f, shape, false);
+    for (size_t i = 0; i < book->sheets.size(); ++i) {
+        if (mode != Mode::AllSheets && i != book->activeSheet) continue;
+        ShapeTextFigures sheet = measureShapeText(book, i, true);
+        f.words += sheet.words;
+        f.charactersNoSpaces += sheet.charactersNoSpaces;
+        f.charactersWithSpaces += sheet.charactersWithSpaces;
     }
     return f;
 }

@@ -1,7 +1,13 @@
 #include "cli/WordRules.h"
 
+#include "addin/Resume.h"
+#include "addin/counting/Areas.h"
+#include "addin/counting/ShapeText.h"
 #include "host/NumberText.h"
 #include "host/embedded/A1.h"
+#include "host/embedded/EmbeddedExcel.h"
+
+#include <cstdint>
 
 namespace cli {
 
@@ -11,6 +17,7 @@ using host::embedded::Area;
 using host::embedded::Cell;
 using host::embedded::CellKind;
 using host::embedded::SheetModel;
+using host::embedded::WorkbookModel;
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
@@ -43,79 +50,94 @@ bool isEastAsianPunctuation(char32_t c) {
 }
 
 // What the add-in's formulas measure of a cell: its value's text.
-std::u16string cellText(const host::embedded::WorkbookModel& book, const Cell& cell) {
+void addCell(WordRuleFigures& figures, const WorkbookModel& book, const Cell& cell) {
     switch (cell.kind) {
-    case CellKind::Number: return host::numberText(cell.number);
-    case CellKind::Text: return std::u16string(book.texts.get(cell.text));
-    case CellKind::Boolean: return cell.boolean ? u"TRUE" : u"FALSE";
-    default: return {}; // errors count as empty
+    case CellKind::Number: addText(figures, host::numberText(cell.number)); break;
+    case CellKind::Text: addText(figures, book.texts.get(cell.text)); break;
+    case CellKind::Boolean: addText(figures, cell.boolean ? u"TRUE" : u"FALSE"); break;
+    default: break; // errors count as empty
     }
 }
 
-void addShapes(WordRuleFigures& figures, const SheetModel& sheet) {
-    // The shapes the add-in reads: text boxes and AutoShapes, and the items
-    // of SmartArt; not those inside groups.
-    for (const auto& shape : sheet.shapes) {
-        if ((shape.type == 1 || shape.type == 17) && shape.hasText) addText(figures, shape.text);
-        if (shape.type == 24) {
-            for (const auto& item : shape.items)
-                addText(figures, item.text);
-        }
-    }
+// The shapes the add-in reads, walked as it walks them.
+void addShapes(WordRuleFigures& figures, const std::shared_ptr<WorkbookModel>& book, size_t sheet) {
+    auto ws = host::embedded::worksheetOf(book, book->sheets[sheet]);
+    addin::forEachShapeText(*ws, false,
+                            [&](const addin::ShapeText& text) { addin::step([&] { addText(figures, text.read()); }); });
 }
 
-void addAreas(WordRuleFigures& figures, const host::embedded::WorkbookModel& book, const SheetModel& sheet,
+void addAreas(WordRuleFigures& figures, const WorkbookModel& book, const SheetModel& sheet,
               const std::vector<Area>& areas) {
-    for (size_t i = 0; i < areas.size(); ++i) {
-        sheet.forEachCell(areas[i], [&](const Cell& cell) {
-            // A cell that several areas share counts once, as in the add-in.
-            for (size_t k = 0; k < i; ++k)
-                if (areas[k].contains(cell.row, cell.col)) return;
-            addText(figures, cellText(book, cell));
-        });
+    // A cell that several areas share counts once: the add-in cuts the
+    // areas into pieces that do not overlap.
+    for (const auto& piece : addin::disjointAreas(host::embedded::absoluteAddress(areas))) {
+        auto area = host::embedded::parseArea(piece);
+        if (!area) continue;
+        sheet.forEachCell(*area, [&](const Cell& cell) { addCell(figures, book, cell); });
     }
 }
 
 } // namespace
 
 void addText(WordRuleFigures& figures, std::u16string_view text) {
+    // Counted in integers, added to the figures once.
+    uint64_t words = 0, noSpaces = 0, withSpaces = 0, eastAsian = 0;
     bool inWord = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
+        if (c < 0x80) {
+            // Most text: nothing East Asian, and the white space is the tab,
+            // the line breaks and the space.
+            bool lineBreak = c >= 0x0A && c <= 0x0D;
+            withSpaces += !lineBreak;
+            if (lineBreak || c == 0x09 || c == 0x20) {
+                inWord = false;
+            } else {
+                noSpaces += 1;
+                words += !inWord;
+                inWord = true;
+            }
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         }
-        if (!isLineBreak(c)) figures.charactersWithSpaces += 1;
+        if (!isLineBreak(c)) withSpaces += 1;
         if (isWhiteSpace(c)) {
             inWord = false;
             continue;
         }
-        figures.charactersNoSpaces += 1;
-        if (isEastAsian(c)) figures.eastAsianCharacters += 1;
+        noSpaces += 1;
+        if (isEastAsian(c)) eastAsian += 1;
         if (isHan(c) || isKana(c)) {
-            figures.words += 1;
+            words += 1;
             inWord = false;
         } else if (isEastAsianPunctuation(c)) {
             inWord = false;
         } else if (!inWord) {
-            figures.words += 1;
+            words += 1;
             inWord = true;
         }
     }
+    figures.words += static_cast<double>(words);
+    figures.charactersNoSpaces += static_cast<double>(noSpaces);
+    figures.charactersWithSpaces += static_cast<double>(withSpaces);
+    figures.eastAsianCharacters += static_cast<double>(eastAsian);
 }
 
-WordRuleFigures countByWordRules(const host::embedded::WorkbookModel& book, Mode mode, bool includeShapes) {
+WordRuleFigures countByWordRules(const std::shared_ptr<WorkbookModel>& book, Mode mode, bool includeShapes) {
     WordRuleFigures figures;
-    auto countSheet = [&](const SheetModel& sheet, const std::vector<Area>& areas) {
+    auto countSheet = [&](size_t index, const std::vector<Area>& areas) {
+        const SheetModel& sheet = *book->sheets[index];
         if (sheet.kind != host::embedded::SheetKind::Worksheet) return;
-        addAreas(figures, book, sheet, areas);
-        if (includeShapes) addShapes(figures, sheet);
+        addAreas(figures, *book, sheet, areas);
+        if (includeShapes) addShapes(figures, book, index);
     };
     if (mode == Mode::AllSheets) {
-        for (const auto& sheet : book.sheets)
-            countSheet(*sheet, {sheet->usedRange()});
-    } else if (book.activeSheet < book.sheets.size()) {
-        const SheetModel& sheet = *book.sheets[book.activeSheet];
+        for (size_t i = 0; i < book->sheets.size(); ++i)
+            countSheet(i, {book->sheets[i]->usedRange()});
+    } else if (book->activeSheet < book->sheets.size()) {
+        const SheetModel& sheet = *book->sheets[book->activeSheet];
         std::vector<Area> areas{sheet.usedRange()};
         if (mode == Mode::SelectedCells) {
             areas.clear();
@@ -123,7 +145,7 @@ WordRuleFigures countByWordRules(const host::embedded::WorkbookModel& book, Mode
                 if (auto common = host::embedded::intersect(a, sheet.usedRange())) areas.push_back(*common);
             }
         }
-        countSheet(sheet, areas);
+        countSheet(book->activeSheet, areas);
     }
     return figures;
 }

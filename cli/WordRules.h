@@ -5,6 +5,7 @@
 #include "cli/Mode.h"
 #include "host/embedded/Model.h"
 
+#include <memory>
 #include <string_view>
 
 namespace cli {
@@ -23,6 +24,7 @@ void addText(WordRuleFigures& figures, std::u16string_view text);
 // measures them (numbers in their plain digits, TRUE and FALSE, errors as
 // empty), and the text of text boxes, AutoShapes and SmartArt unless shapes
 // are left out. The book must keep its cells' texts.
-WordRuleFigures countByWordRules(const host::embedded::WorkbookModel& book, Mode mode, bool includeShapes);
+WordRuleFigures countByWordRules(const std::shared_ptr<host::embedded::WorkbookModel>& book, Mode mode,
+                                 bool includeShapes);
 
 } // namespace cli

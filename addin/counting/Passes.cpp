@@ -4,6 +4,7 @@
 #include "addin/Resume.h"
 #include "addin/counting/Areas.h"
 #include "addin/counting/Formulas.h"
+#include "addin/counting/ShapeText.h"
 #include "addin/forms/frmWC.h"
 #include "host/HostError.h"
 #include "host/NumberText.h"
@@ -35,7 +36,7 @@ void setStatus(frmWC& form, std::u16string text) { form.lblStatus.caption = std:
 // Common course of the three passes for one worksheet's range.
 void measureSheet(AddinState& state, frmWC& form, host::Worksheet& ws, std::u16string_view address) {
     measureRange(state, ws, address);
-    if (condition([&] { return form.chkIncludeShapes.value; })) countShapeText(state, ws);
+    if (condition([&] { return form.chkIncludeShapes.value; })) countShapeText(state.stats, ws);
 }
 
 std::shared_ptr<host::Worksheet> activeWorksheet(AddinState& state) {
@@ -65,40 +66,8 @@ void resetCounters(AddinState& state) {
     s.totalSheetsVisible = 0;
 }
 
-void countShapeText(AddinState& state, host::Worksheet& ws) {
-    Statistics& s = state.stats;
-    std::shared_ptr<host::Shapes> shapes;
-    int count = 0;
-    step([&] { shapes = ws.shapes(); });
-    step([&] { count = deref(shapes).count(); });
-    for (int i = 1; i <= count; ++i) {
-        std::shared_ptr<host::Shape> shape;
-        step([&] { shape = deref(shapes).item(i); });
-        if (condition([&] {
-                int type = deref(shape).type();
-                return type == 1 || type == 17;
-            })) {
-            // The text is read anew for each figure, as three separate statements.
-            step([&] { s.totalWords += wordsOf(deref(shape).textFrameText()); });
-            step([&] { s.totalChars += charsNoSpacesOf(deref(shape).textFrameText()); });
-            step([&] { s.totalCharsSpaces += charsWithSpacesOf(deref(shape).textFrameText()); });
-        }
-        if (condition([&] { return deref(shape).type() == 24; })) {
-            int items = 0;
-            step([&] {
-                int n = deref(shape).groupItemsCount();
-                if (n > 32767) host::raise(host::errors::overflow);
-                items = n;
-            });
-            for (int j = 1; j <= items; ++j) {
-                std::shared_ptr<host::Shape> item;
-                step([&] { item = deref(shape).groupItem(j); });
-                step([&] { s.totalWords += wordsOf(deref(item).textEffectText()); });
-                step([&] { s.totalChars += charsNoSpacesOf(deref(item).textEffectText()); });
-                step([&] { s.totalCharsSpaces += charsWithSpacesOf(deref(item).textEffectText()); });
-            }
-        }
-    }
+void countShapeText(Statistics& stats, host::Worksheet& ws) {
+    forEachShapeText(ws, false, [&](const ShapeText& text) { addShapeText(stats, text); });
 }
 
 void countSheets(AddinState& state, frmWC& form) {

@@ -10,6 +10,7 @@ namespace addin {
 
 class AddinState;
 class frmWC;
+struct Statistics;
 
 void countActiveSheet(AddinState& state, frmWC& form);
 void countActiveWorkbook(AddinState& state, frmWC& form);
@@ -17,7 +18,7 @@ void countSelectedCells(AddinState& state, frmWC& form);
 
 void resetCounters(AddinState& state);
 // Adds the text of the worksheet's text boxes, AutoShapes and SmartArt.
-void countShapeText(AddinState& state, host::Worksheet& ws);
+void countShapeText(Statistics& stats, host::Worksheet& ws);
 // Counts the active workbook's visible and hidden sheets.
 void countSheets(AddinState& state, frmWC& form);
 

@@ -75,14 +75,13 @@ public:
     }
     Variant evaluate(std::u16string_view formula) override {
         requireWorksheet();
-        try {
-            return evaluateFormula(*book_, *sheet_, formula);
-        } catch (const TextsNotKept&) {
-            // What Excel gives for a formula it cannot work out; the book
-            // remembers why, for whoever chose to measure its texts.
-            book_->textsNeeded = true;
-            return Variant(ErrorValue::Value);
-        }
+        if (!book_->cellsFixed) return evaluateNow(formula);
+        std::pair key{static_cast<const SheetModel*>(sheet_.get()), std::u16string(formula)};
+        auto known = book_->evaluations.find(key);
+        if (known != book_->evaluations.end()) return known->second;
+        Variant result = evaluateNow(formula);
+        book_->evaluations.emplace(std::move(key), result);
+        return result;
     }
 
     const SheetPtr& model() const { return sheet_; }
@@ -91,6 +90,16 @@ public:
 private:
     void requireWorksheet() const {
         if (sheet_->kind != SheetKind::Worksheet) raise(errors::appDefined);
+    }
+    Variant evaluateNow(std::u16string_view formula) {
+        try {
+            return evaluateFormula(*book_, *sheet_, formula);
+        } catch (const TextsNotKept&) {
+            // What Excel gives for a formula it cannot work out; the book
+            // remembers why, for whoever chose to measure its texts.
+            book_->textsNeeded = true;
+            return Variant(ErrorValue::Value);
+        }
     }
     BookPtr book_;
     SheetPtr sheet_;

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host::embedded {
@@ -191,6 +193,11 @@ public:
     // Set when an evaluation needed the characters of a measured text: it
     // gave #VALUE! where the kept text could have given a figure.
     bool textsNeeded = false;
+    // Set by whoever leaves the cells as read: Worksheet.Evaluate then keeps
+    // its results by sheet and formula, and a range measured again (each
+    // sheet of a workbook counted on its own after all of them) costs nothing.
+    bool cellsFixed = false;
+    std::map<std::pair<const SheetModel*, std::u16string>, Variant> evaluations;
 
     // Throws TextsNotKept for a measured text.
     Variant value(const Cell& c) const;

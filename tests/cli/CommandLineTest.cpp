@@ -525,6 +525,15 @@ TEST(CountCommand, WordRulesAreCountedBesideTheAddinsFigures) {
               {"wordRulesCharactersNoSpaces", "21"},
               {"wordRulesCharactersWithSpaces", "23"},
               {"wordRulesEastAsianCharacters", "5"}}},
+            // A2 lies in both areas and counts once, by either rules.
+            {"--rules word --select A1:A2,A2:A3",
+             {{"words", "4"},
+              {"charactersNoSpaces", "33"},
+              {"rules", "word"},
+              {"wordRulesWords", "11"},
+              {"wordRulesCharactersNoSpaces", "30"},
+              {"wordRulesCharactersWithSpaces", "33"},
+              {"wordRulesEastAsianCharacters", "5"}}},
             {"--rules excel", {{"words", "8"}, {"charactersNoSpaces", "44"}, {"rules", "excel"}}},
         },
         "  By word-processor rules: 15 words, 40 characters (no spaces), 44 characters (with spaces), 5 "

@@ -106,14 +106,24 @@ TEST(EmbeddedWorkbook, SelectionAndIntersect) {
     EXPECT_THROW(xl->intersect(*ws->usedRange(), *other), HostError);
 }
 
+// A book whose cells stay as read keeps the results by sheet and formula.
 TEST(EmbeddedWorkbook, EvaluateWorksOnTheSheetItIsCalledOn) {
-    auto xl = EmbeddedExcel::create();
-    xl->addWorkbook(book());
-    auto one = xl->worksheets()->item(1);
-    auto two = xl->worksheets()->item(2);
-    EXPECT_EQ(one->evaluate(u"SUM(LEN(B2:D5))"), Variant(4.0));
-    EXPECT_EQ(two->evaluate(u"SUM(LEN(B2:D5))"), Variant(0.0));
-    EXPECT_EQ(one->range(u"B2")->worksheet()->name(), u"One");
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "cells fixed" : "cells free");
+        auto b = book();
+        b->cellsFixed = fixed;
+        auto xl = EmbeddedExcel::create();
+        xl->addWorkbook(b);
+        auto one = xl->worksheets()->item(1);
+        auto two = xl->worksheets()->item(2);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(one->evaluate(u"SUM(LEN(B2:D5))"), Variant(4.0));
+            EXPECT_EQ(two->evaluate(u"SUM(LEN(B2:D5))"), Variant(0.0));
+            EXPECT_EQ(one->evaluate(u"LEN(B2)"), Variant(2.0));
+        }
+        EXPECT_EQ(b->evaluations.size(), fixed ? 3u : 0u);
+        EXPECT_EQ(one->range(u"B2")->worksheet()->name(), u"One");
+    }
 }
 
 TEST(EmbeddedWorkbook, WorkbooksCountOpenAndClose) {
