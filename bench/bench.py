@@ -31,8 +31,8 @@ xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 """
 LO_CSV = "csv:Text - txt - csv (StarCalc):44,34,76"  # comma, double quote, UTF-8
 # The counter's own options, measured together in a row of their own against
-# a goal of their own. --comments joins them when the counter has it.
-OPTIONS = ["--per-sheet", "--rules", "word"]
+# a goal of their own.
+OPTIONS = ["--per-sheet", "--rules", "word", "--comments"]
 
 
 class Tool:
@@ -453,6 +453,11 @@ def main():
                         expected[book]["sheetsVisible"], expected[book]["sheetsHidden"])
                     ok = ok and sheets_ok
                     sheets = " sheets %d+%d" % (got["sheetsVisible"], got["sheetsHidden"])
+                if "comments" in got:
+                    # The notes, counted apart by the add-in's rule.
+                    notes = expected[book].get("notes", {})
+                    ok = ok and all(got["comments"][k] == notes.get(k, 0) for k in ("notes",) + FIGURES)
+                    sheets += " notes %d" % got["comments"]["notes"]
                 checks[(book, tool.name)] = (ok, got, want)
                 line += "  %s %s%s" % ("OK " if ok else "DIFFERS",
                                        "/".join(str(got[k]) for k in FIGURES), sheets)

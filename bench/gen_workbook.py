@@ -25,6 +25,8 @@ from xlsx_writer import Workbook, col_name  # noqa: E402
 WORDS = ["alpha", "beta", "gamma", "delta", "café", "crème", "東京", "naïve", "data", "word", "count",
          "sheet", "Zürich", "データ", "ok🙂"]
 SEED = 20261213
+# One cell in so many has a note (the cells themselves stay as they were).
+NOTE_EVERY = 1000
 
 
 class FormulaWorkbook(Workbook):
@@ -88,6 +90,10 @@ class Tally:
         self.features = {}
         self.shapes = [0, 0, 0]  # figures of shape text alone, which formulas do not see
         self.shape_features = {}
+        self.notes = [0, 0, 0, 0]  # notes, and their figures, which the add-in does not count
+
+    def add_note(self, text):
+        self.notes = [a + b for a, b in zip(self.notes, (1,) + figures(text))]
 
     def add(self, kind, v, shape=False):
         w, c, s = figures(general_text(v))
@@ -135,6 +141,7 @@ def make_cells(cells, stem):
     per_sheet = cells // len(names)
     tally = Tally()
     sheets = []
+    notes = {}
     serial = 0
     for s, (name, width) in enumerate(zip(names, widths)):
         n = per_sheet + (cells % len(names) if s == len(names) - 1 else 0)
@@ -146,11 +153,17 @@ def make_cells(cells, stem):
                 kind, v = cell_value(rng, serial)
                 tally.add(kind, v)
                 row.append(v)
+                if serial % NOTE_EVERY == 0:
+                    # A note as Excel saves it: the author's line, then the text.
+                    text = "Check the term %s before translating it" % WORDS[serial // NOTE_EVERY % len(WORDS)]
+                    notes.setdefault(name, []).append(("%s%d" % (col_name(len(row)), len(rows) + 1), "Reviewer",
+                                                       text))
+                    tally.add_note("Reviewer:\n" + text)
             n -= len(row)
             rows.append(row)
         sheets.append((name, "hidden" if name == "Hidden" else "visible",
                        "A1:%s%d" % (col_name(width), len(rows)), rows, []))
-    write(stem, sheets, tally, cells=cells)
+    write(stem, sheets, tally, notes=notes, cells=cells)
 
 
 def make_textboxes(boxes, stem):
@@ -232,9 +245,10 @@ def formulas(ref):
     ]
 
 
-def write(stem, sheets, tally, refs=None, text_column=False, **about):
+def write(stem, sheets, tally, refs=None, text_column=False, notes=None, **about):
     """refs: the areas the Counts sheet measures, one row each; every sheet's
-    range by default. text_column adds the text each tool makes of a cell."""
+    range by default. text_column adds the text each tool makes of a cell.
+    notes: each sheet's cell notes, by its name."""
     if refs is None:
         refs = ["'%s'!%s" % (s[0], s[2]) for s in sheets]
     for with_formulas in (False, True):
@@ -249,6 +263,7 @@ def write(stem, sheets, tally, refs=None, text_column=False, **about):
             sheet = wb.add_sheet(name, state=state)
             sheet.rows = [(r, values) for r, values in enumerate(rows, 1)]
             sheet.shapes = shapes
+            sheet.notes = (notes or {}).get(name, [])
         wb.save(stem + ("-formulas.xlsx" if with_formulas else ".xlsx"))
     expected = dict(about)
     expected.update({
@@ -261,6 +276,7 @@ def write(stem, sheets, tally, refs=None, text_column=False, **about):
         "features": tally.features,  # of cells
         "shapes": dict(zip(("words", "charactersNoSpaces", "charactersWithSpaces"), tally.shapes),
                        features=tally.shape_features),
+        "notes": dict(zip(("notes", "words", "charactersNoSpaces", "charactersWithSpaces"), tally.notes)),
         "kinds": {k: dict(zip(("cells", "words", "charactersNoSpaces", "charactersWithSpaces"), v))
                   for k, v in sorted(tally.kinds.items())},
     })

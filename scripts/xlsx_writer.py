@@ -36,6 +36,7 @@ class Sheet:
         self.chart = chart
         self.rows = None  # iterable of (row_number, [values]) or list of lists
         self.shapes = []  # (kind, text): kind "textbox" or "autoshape"
+        self.notes = []  # (ref, author, text): cell notes, without their drawing of boxes
 
 
 class Workbook:
@@ -113,15 +114,23 @@ class Workbook:
                     if sheet.shapes:
                         f.write(b'<drawing r:id="rId1"/>')
                     f.write(b"</worksheet>")
+                rels = []
                 if sheet.shapes:
                     drawings += 1
-                    z.writestr("xl/worksheets/_rels/sheet%d.xml.rels" % i,
-                               '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                               '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%sdrawing" '
-                               'Target="../drawings/drawing%d.xml"/></Relationships>' % (NS_PKG_REL, REL, drawings))
+                    rels.append('<Relationship Id="rId1" Type="%sdrawing" Target="../drawings/drawing%d.xml"/>'
+                                % (REL, drawings))
                     z.writestr("xl/drawings/drawing%d.xml" % drawings, self._drawing(sheet.shapes))
                     content.append(("/xl/drawings/drawing%d.xml" % drawings,
                                     "application/vnd.openxmlformats-officedocument.drawing+xml"))
+                if sheet.notes:
+                    rels.append('<Relationship Id="rId2" Type="%scomments" Target="../comments%d.xml"/>' % (REL, i))
+                    z.writestr("xl/comments%d.xml" % i, self._comments(sheet.notes))
+                    content.append(("/xl/comments%d.xml" % i,
+                                    "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"))
+                if rels:
+                    z.writestr("xl/worksheets/_rels/sheet%d.xml.rels" % i,
+                               '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                               '<Relationships xmlns="%s">%s</Relationships>' % (NS_PKG_REL, "".join(rels)))
 
             sheets_xml = "".join(
                 '<sheet name="%s" sheetId="%d"%s r:id="rId%d"/>'
@@ -166,6 +175,19 @@ class Workbook:
                        '<Override PartName="/xl/sharedStrings.xml" '
                        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
                        '%s</Types>' % overrides)
+
+    @staticmethod
+    def _comments(notes):
+        """Notes as Excel saves them: the author's name in bold, then the text."""
+        authors = sorted({author for _, author, _ in notes})
+        out = []
+        for ref, author, text in notes:
+            out.append('<comment ref="%s" authorId="%d"><text><r><rPr><b/></rPr><t>%s:</t></r>'
+                       '<r><t xml:space="preserve">\n%s</t></r></text></comment>'
+                       % (ref, authors.index(author), escape(author), escape(text)))
+        return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<comments xmlns="%s"><authors>%s</authors>'
+                '<commentList>%s</commentList></comments>'
+                % (NS_MAIN, "".join("<author>%s</author>" % escape(a) for a in authors), "".join(out)))
 
     @staticmethod
     def _drawing(shapes):
