@@ -36,7 +36,7 @@ CommentFigures countComments(const host::embedded::WorkbookModel& book, Mode mod
     for (size_t i = 0; i < book.sheets.size(); ++i) {
         const auto& sheet = *book.sheets[i];
         if (sheet.kind != host::embedded::SheetKind::Worksheet) continue;
-        if (mode != Mode::AllSheets && i != book.activeSheet) continue;
+        if (!countsSheet(mode, i, book.activeSheet)) continue;
         // No saved selection is A1.
         std::vector<Area> selection = sheet.selection.empty() ? std::vector<Area>{Area{}} : sheet.selection;
         addSheet(f, sheet, mode == Mode::SelectedCells ? &selection : nullptr, wordRules);

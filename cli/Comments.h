@@ -19,6 +19,18 @@ struct CommentFigures {
     // Sheets whose comments could not be read; and those of one file with why.
     double unreadSheets = 0;
     std::vector<std::pair<std::string, std::string>> unread;
+
+    // Adds up the figures; the reasons stay with each file.
+    CommentFigures& operator+=(const CommentFigures& o) {
+        notes += o.notes;
+        threadedComments += o.threadedComments;
+        words += o.words;
+        charactersNoSpaces += o.charactersNoSpaces;
+        charactersWithSpaces += o.charactersWithSpaces;
+        unreadSheets += o.unreadSheets;
+        wordRules += o.wordRules;
+        return *this;
+    }
 };
 
 // The comments of the sheets the mode counts: every worksheet, hidden ones

@@ -92,12 +92,7 @@ std::optional<std::pair<std::optional<std::string>, std::string>> splitSheet(con
 WordRuleFigures wordRulesOfSheets(const std::vector<SheetFigures>& sheets, Mode mode, size_t active) {
     WordRuleFigures total;
     for (size_t i = 0; i < sheets.size(); ++i) {
-        if (mode != Mode::AllSheets && i != active) continue;
-        const WordRuleFigures& w = sheets[i].wordRules;
-        total.words += w.words;
-        total.charactersNoSpaces += w.charactersNoSpaces;
-        total.charactersWithSpaces += w.charactersWithSpaces;
-        total.eastAsianCharacters += w.eastAsianCharacters;
+        if (countsSheet(mode, i, active)) total += sheets[i].wordRules;
     }
     return total;
 }

@@ -13,7 +13,7 @@ bool before(const Cell& a, const Cell& b) { return a.row < b.row || (a.row == b.
 
 HiddenContentMask::HiddenContentMask(host::embedded::WorkbookModel& book, Mode mode) : book_(book) {
     for (size_t i = 0; i < book.sheets.size(); ++i) {
-        if (mode != Mode::AllSheets && i != book.activeSheet) continue;
+        if (!countsSheet(mode, i, book.activeSheet)) continue;
         SheetModel& sheet = *book.sheets[i];
         Taken t{&sheet, {}, {}};
         if (sheet.visible != -1) {

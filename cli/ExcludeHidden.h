@@ -14,6 +14,14 @@ namespace cli {
 struct VisibleFigures {
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0;
     WordRuleFigures wordRules; // with --rules word
+
+    VisibleFigures& operator+=(const VisibleFigures& o) {
+        words += o.words;
+        charactersNoSpaces += o.charactersNoSpaces;
+        charactersWithSpaces += o.charactersWithSpaces;
+        wordRules += o.wordRules;
+        return *this;
+    }
 };
 
 // While it lives, the sheets the mode counts (every worksheet, or the active

@@ -19,11 +19,7 @@ ShapeTextFigures measureShapeText(const std::shared_ptr<host::embedded::Workbook
 ShapeTextFigures countGroupedShapes(const std::shared_ptr<host::embedded::WorkbookModel>& book, Mode mode) {
     ShapeTextFigures f;
     for (size_t i = 0; i < book->sheets.size(); ++i) {
-        if (mode != Mode::AllSheets && i != book->activeSheet) continue;
-        ShapeTextFigures sheet = measureShapeText(book, i, true);
-        f.words += sheet.words;
-        f.charactersNoSpaces += sheet.charactersNoSpaces;
-        f.charactersWithSpaces += sheet.charactersWithSpaces;
+        if (countsSheet(mode, i, book->activeSheet)) f += measureShapeText(book, i, true);
     }
     return f;
 }

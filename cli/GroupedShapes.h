@@ -12,6 +12,13 @@ namespace cli {
 
 struct ShapeTextFigures {
     double words = 0, charactersNoSpaces = 0, charactersWithSpaces = 0;
+
+    ShapeTextFigures& operator+=(const ShapeTextFigures& o) {
+        words += o.words;
+        charactersNoSpaces += o.charactersNoSpaces;
+        charactersWithSpaces += o.charactersWithSpaces;
+        return *this;
+    }
 };
 
 // The text of one sheet's shapes that the add-in counts, or with grouped,

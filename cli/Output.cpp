@@ -483,27 +483,6 @@ std::unique_ptr<Report> Report::create(Format format, std::ostream& out, const C
     return nullptr;
 }
 
-namespace {
-
-void addUp(WordRuleFigures& sum, const WordRuleFigures& w) {
-    sum.words += w.words;
-    sum.charactersNoSpaces += w.charactersNoSpaces;
-    sum.charactersWithSpaces += w.charactersWithSpaces;
-    sum.eastAsianCharacters += w.eastAsianCharacters;
-}
-
-void addUp(CommentFigures& sum, const CommentFigures& c) {
-    sum.notes += c.notes;
-    sum.threadedComments += c.threadedComments;
-    sum.words += c.words;
-    sum.charactersNoSpaces += c.charactersNoSpaces;
-    sum.charactersWithSpaces += c.charactersWithSpaces;
-    sum.unreadSheets += c.unreadSheets;
-    addUp(sum.wordRules, c.wordRules);
-}
-
-} // namespace
-
 void Report::counted(const FileFigures& result) {
     const Figures& f = result.figures;
     if (counted_++ == 0) sum_.rows = f.rows;
@@ -513,18 +492,10 @@ void Report::counted(const FileFigures& result) {
     sum_.sheetsVisible += f.sheetsVisible;
     sum_.sheetsHidden += f.sheetsHidden;
     sum_.formulasWithoutResult += f.formulasWithoutResult;
-    addUp(sum_.wordRules, f.wordRules);
-    sum_.groupedShapes.words += f.groupedShapes.words;
-    sum_.groupedShapes.charactersNoSpaces += f.groupedShapes.charactersNoSpaces;
-    sum_.groupedShapes.charactersWithSpaces += f.groupedShapes.charactersWithSpaces;
-    sum_.excludingHidden.words += f.excludingHidden.words;
-    sum_.excludingHidden.charactersNoSpaces += f.excludingHidden.charactersNoSpaces;
-    sum_.excludingHidden.charactersWithSpaces += f.excludingHidden.charactersWithSpaces;
-    sum_.excludingHidden.wordRules.words += f.excludingHidden.wordRules.words;
-    sum_.excludingHidden.wordRules.charactersNoSpaces += f.excludingHidden.wordRules.charactersNoSpaces;
-    sum_.excludingHidden.wordRules.charactersWithSpaces += f.excludingHidden.wordRules.charactersWithSpaces;
-    sum_.excludingHidden.wordRules.eastAsianCharacters += f.excludingHidden.wordRules.eastAsianCharacters;
-    addUp(sum_.comments, f.comments);
+    sum_.wordRules += f.wordRules;
+    sum_.groupedShapes += f.groupedShapes;
+    sum_.excludingHidden += f.excludingHidden;
+    sum_.comments += f.comments;
     printFile(result);
 }
 

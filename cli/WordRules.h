@@ -15,6 +15,14 @@ struct WordRuleFigures {
     double charactersNoSpaces = 0;   // code points other than white space
     double charactersWithSpaces = 0; // code points other than line breaks
     double eastAsianCharacters = 0;  // Han, kana, Hangul, and East Asian punctuation and full-width forms
+
+    WordRuleFigures& operator+=(const WordRuleFigures& o) {
+        words += o.words;
+        charactersNoSpaces += o.charactersNoSpaces;
+        charactersWithSpaces += o.charactersWithSpaces;
+        eastAsianCharacters += o.eastAsianCharacters;
+        return *this;
+    }
 };
 
 void addText(WordRuleFigures& figures, std::u16string_view text);
